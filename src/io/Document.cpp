@@ -7,15 +7,28 @@
 
 Document::Document() : mMap(new Map()) {}
 
-Document::~Document() { delete mMap; }
+Document::~Document()
+{
+    delete mMap;
+}
 
-const std::string& Document::fileName() const { return mMap->mFilename; }
+const std::string& Document::fileName() const
+{
+    return mMap->mFilename;
+}
 
-bool Document::isModified() const { return mMap->isModified(); }
+bool Document::isModified() const
+{
+    return mMap->isModified();
+}
 
-void Document::setModified(bool modified) { mMap->setModified(modified); }
+void Document::setModified(bool modified)
+{
+    mMap->setModified(modified);
+}
 
-Document::LoadResult Document::load(const std::string& path) {
+Document::LoadResult Document::load(const std::string& path)
+{
     auto fresh = std::make_unique<Map>();
     const bool complete = fresh->loadMap(path.c_str());
     // A file that could not be read or parsed leaves the fresh map as it was
@@ -30,4 +43,7 @@ Document::LoadResult Document::load(const std::string& path) {
     return complete ? LoadResult::Loaded : LoadResult::Partial;
 }
 
-bool Document::save(const std::string& path) { return mMap->saveMap(path.c_str()); }
+bool Document::save(const std::string& path)
+{
+    return mMap->saveMap(path.c_str());
+}

@@ -16,7 +16,8 @@ const std::string kDemo = std::string(VELMARIS_SOURCE_DIR) + "/demo/rundgang.vlm
 
 using PanelRendererTest = PanelTest;
 
-TEST_F(PanelRendererTest, FrameEqualsTheHeadlessPicture) {
+TEST_F(PanelRendererTest, FrameEqualsTheHeadlessPicture)
+{
     testing::internal::CaptureStdout();
     const bool ok = panel->loadMapFile(kDemo);
     testing::internal::GetCapturedStdout();
@@ -68,7 +69,8 @@ TEST_F(PanelRendererTest, FrameEqualsTheHeadlessPicture) {
     EXPECT_GT(inked, 1000);
 }
 
-TEST_F(PanelRendererTest, FailedLoadKeepsTheOpenDiagramAndAGoodOneReplacesIt) {
+TEST_F(PanelRendererTest, FailedLoadKeepsTheOpenDiagramAndAGoodOneReplacesIt)
+{
     Document document;
     GlobalMap = document.map();
     document.onMapReplaced = [](Map* m) { GlobalMap = m; };
@@ -90,8 +92,8 @@ TEST_F(PanelRendererTest, FailedLoadKeepsTheOpenDiagramAndAGoodOneReplacesIt) {
     EXPECT_EQ(GlobalMap, document.map());
     EXPECT_EQ(document.fileName(), kDemo);
     EXPECT_FALSE(document.isModified());
-    own.render();  // draws the new map, not the deleted one
+    own.render(); // draws the new map, not the deleted one
     GlobalMap = map;
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@ namespace {
 
 const std::string kData = CONNECTION_TEST_DATA;
 
-size_t shapeCount(const Map& map) {
+size_t shapeCount(const Map& map)
+{
     size_t n = 0;
     for (MapLayer* layer : map.mMapLayer) n += layer->mShapes.size();
     return n;
@@ -25,7 +26,8 @@ size_t shapeCount(const Map& map) {
 // user had drawn it; the map pointer is tracked the way the main window does.
 class DocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         open = doc.map();
         doc.onMapReplaced = [this](Map* map) {
             replacements.push_back(map);
@@ -42,8 +44,10 @@ protected:
     std::vector<Map*> replacements;
 };
 
-TEST_F(DocumentTest, FileThatCannotBeReadKeepsTheOpenDiagram) {
-    for (const char* file : {"does_not_exist.vlm", "trailing_text.vlm", "empty_file.vlm", "mismatched_tag.vlm"}) {
+TEST_F(DocumentTest, FileThatCannotBeReadKeepsTheOpenDiagram)
+{
+    for (const char* file :
+         {"does_not_exist.vlm", "trailing_text.vlm", "empty_file.vlm", "mismatched_tag.vlm"}) {
         SCOPED_TRACE(file);
         testing::internal::CaptureStdout();
         EXPECT_EQ(doc.load(kData + "/" + file), Document::LoadResult::Failed);
@@ -57,7 +61,8 @@ TEST_F(DocumentTest, FileThatCannotBeReadKeepsTheOpenDiagram) {
     }
 }
 
-TEST_F(DocumentTest, CompleteFileReplacesTheDiagramUnmodified) {
+TEST_F(DocumentTest, CompleteFileReplacesTheDiagramUnmodified)
+{
     Map* before = doc.map();
     EXPECT_EQ(doc.load(kData + "/good.vlm"), Document::LoadResult::Loaded);
     ASSERT_EQ(replacements.size(), 1u);
@@ -68,8 +73,10 @@ TEST_F(DocumentTest, CompleteFileReplacesTheDiagramUnmodified) {
     EXPECT_FALSE(doc.isModified());
 }
 
-TEST_F(DocumentTest, PartialFileShowsTheRestModifiedAndWithoutAName) {
-    for (const char* file : {"shape_without_id.vlm", "vertex_without_x.vlm", "connection_bad_node_index.vlm"}) {
+TEST_F(DocumentTest, PartialFileShowsTheRestModifiedAndWithoutAName)
+{
+    for (const char* file :
+         {"shape_without_id.vlm", "vertex_without_x.vlm", "connection_bad_node_index.vlm"}) {
         SCOPED_TRACE(file);
         testing::internal::CaptureStdout();
         EXPECT_EQ(doc.load(kData + "/" + file), Document::LoadResult::Partial);
@@ -82,7 +89,8 @@ TEST_F(DocumentTest, PartialFileShowsTheRestModifiedAndWithoutAName) {
     EXPECT_EQ(replacements.size(), 3u);
 }
 
-TEST_F(DocumentTest, SaveWritesTheDiagramThatLoadsAgain) {
+TEST_F(DocumentTest, SaveWritesTheDiagramThatLoadsAgain)
+{
     const std::string path = testing::TempDir() + "document_save.vlm";
     ASSERT_TRUE(doc.save(path));
     EXPECT_FALSE(doc.isModified());
@@ -91,4 +99,4 @@ TEST_F(DocumentTest, SaveWritesTheDiagramThatLoadsAgain) {
     std::remove(path.c_str());
 }
 
-}  // namespace
+} // namespace

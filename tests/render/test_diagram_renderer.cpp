@@ -42,7 +42,8 @@ using ContextPtr = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 // The demo diagram, loaded without warnings.
 class DemoDiagram : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         testing::internal::CaptureStdout();
         const bool ok = map.loadMap(kDemo.c_str());
         testing::internal::GetCapturedStdout();
@@ -51,7 +52,8 @@ protected:
     }
 
     // Scale 1, the diagram's top left corner 20 pixels from the picture's.
-    DiagramTransform fitTransform() const {
+    DiagramTransform fitTransform() const
+    {
         double minX = 1e9, minY = 1e9;
         for (MapLayer* layer : map.mMapLayer)
             for (Shape* shape : layer->mShapes)
@@ -65,7 +67,8 @@ protected:
         return t;
     }
 
-    SurfacePtr draw(const DiagramRenderOptions& options) {
+    SurfacePtr draw(const DiagramRenderOptions& options)
+    {
         SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight),
                            cairo_surface_destroy);
         ContextPtr cr(cairo_create(surface.get()), cairo_destroy);
@@ -75,7 +78,8 @@ protected:
         return surface;
     }
 
-    static DiagramRenderOptions options() {
+    static DiagramRenderOptions options()
+    {
         DiagramRenderOptions o;
         o.width = kWidth;
         o.height = kHeight;
@@ -85,19 +89,22 @@ protected:
     Map map;
 };
 
-uint32_t pixelAt(cairo_surface_t* s, int x, int y) {
+uint32_t pixelAt(cairo_surface_t* s, int x, int y)
+{
     const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     return reinterpret_cast<const uint32_t*>(row)[x];
 }
 
-int channelDiff(uint32_t a, uint32_t b) {
+int channelDiff(uint32_t a, uint32_t b)
+{
     int worst = 0;
     for (int shift = 0; shift < 32; shift += 8)
         worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
     return worst;
 }
 
-TEST_F(DemoDiagram, MatchesTheReferencePicture) {
+TEST_F(DemoDiagram, MatchesTheReferencePicture)
+{
     DiagramRenderOptions o = options();
     SurfacePtr out = draw(o);
     if (std::getenv("VELMARIS_UPDATE_REFERENCE")) {
@@ -141,7 +148,8 @@ TEST_F(DemoDiagram, MatchesTheReferencePicture) {
     }
 }
 
-TEST_F(DemoDiagram, OptionsChangeOnlyWhatTheyName) {
+TEST_F(DemoDiagram, OptionsChangeOnlyWhatTheyName)
+{
     // Select a shape so that the marks have something to show.
     Shape* first = map.mMapLayer[0]->mShapes.front();
     map.addSelection(first);
@@ -192,21 +200,24 @@ TEST_F(DemoDiagram, OptionsChangeOnlyWhatTheyName) {
 
 // Everything a frame could write back: the objects' text dumps, the change
 // counter, the modified flag and the line ends that hit tests use.
-std::string modelState(Map& map) {
+std::string modelState(Map& map)
+{
     std::string state = std::to_string(map.revision()) + (map.isModified() ? "M" : "-");
     for (MapLayer* layer : map.mMapLayer) {
         for (Shape* shape : layer->mShapes) state += shape->serialize();
         for (Connection* c : layer->mConnections) {
             state += c->serialize();
             char ends[160];
-            std::snprintf(ends, sizeof ends, "[%g %g %g %g]", c->mDrawnX1, c->mDrawnY1, c->mDrawnX2, c->mDrawnY2);
+            std::snprintf(ends, sizeof ends, "[%g %g %g %g]", c->mDrawnX1, c->mDrawnY1, c->mDrawnX2,
+                          c->mDrawnY2);
             state += ends;
         }
     }
     return state;
 }
 
-TEST_F(DemoDiagram, DrawingChangesNothingInTheModel) {
+TEST_F(DemoDiagram, DrawingChangesNothingInTheModel)
+{
     map.addSelection(map.mMapLayer[0]->mShapes.back());
     ASSERT_FALSE(map.mMapLayer[0]->mConnections.empty());
     const std::string before = modelState(map);
@@ -223,7 +234,8 @@ TEST_F(DemoDiagram, DrawingChangesNothingInTheModel) {
     EXPECT_NE(c->getNodeNearPosition(c->mDrawnX1, c->mDrawnY1), nullptr);
 }
 
-TEST_F(DemoDiagram, DrawsOntoAPdfPage) {
+TEST_F(DemoDiagram, DrawsOntoAPdfPage)
+{
     const std::string path = testing::TempDir() + "demo_diagram.pdf";
     {
         SurfacePtr pdf(cairo_pdf_surface_create(path.c_str(), kWidth, kHeight), cairo_surface_destroy);
@@ -235,4 +247,4 @@ TEST_F(DemoDiagram, DrawsOntoAPdfPage) {
     std::remove(path.c_str());
 }
 
-}  // namespace
+} // namespace
