@@ -1,6 +1,8 @@
 #include "RunVelmaris.h"
 
 #include "EntryPoint.h"
+#include "Map.h"
+#include "global.h"
 #include "Velmaris.h"
 #include "VelmarisPanel.h"
 
@@ -10,5 +12,6 @@ int runVelmaris(EntryContext& ctx) {
   app.loadDiagram = [](GuiEngine* engine, const std::string& path) {
     return static_cast<Velmaris*>(engine)->panel()->loadMapFile(path);
   };
+  app.loadError = [](GuiEngine*) { return GlobalMap ? GlobalMap->loadError() : std::string(); };
   return runApplication(ctx, app);
 }
