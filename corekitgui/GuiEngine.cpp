@@ -212,6 +212,13 @@ bool VideoDriverRequested() {
   return requested && requested[0] != '\0';
 }
 
+// The environment names an X11 or Wayland display.
+bool DisplayNamed() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && x11[0] != '\0') || (wayland && wayland[0] != '\0');
+}
+
 }  // namespace
 
 GuiEngine::GuiEngine()
@@ -231,7 +238,18 @@ GuiEngine::GuiEngine()
       mStartSizeApplied(false),
       mFullscreenKey(SDLK_F11) {
   GuiApplyWindowsDpiHint();
-  const bool videoReady = SDL_Init(SDL_INIT_VIDEO) == 0;
+  bool videoReady = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // With a display named, a failed connection to it is retried: SDL's X11
+  // driver now and then fails to connect when video is started again in the
+  // same process, and then falls back to an invisible driver.
+  for (int attempt = 1; attempt < 4 && DisplayNamed() && !VideoDriverRequested() &&
+                        (!videoReady || IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()));
+       ++attempt) {
+    CK_WARN("No connection to the display (%s); trying again", videoReady ? "headless driver" : SDL_GetError());
+    if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Delay(10 * attempt);
+    videoReady = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
   if (!videoReady) CK_ERROR("SDL_Init failed: %s", SDL_GetError());
   const char* driver = videoReady ? SDL_GetCurrentVideoDriver() : nullptr;
   CK_INFO("SDL video driver: %s", driver ? driver : "(none)");
@@ -366,8 +384,14 @@ bool GuiEngine::pollEvent(SDL_Event& event) {
     mInjectedEvents.pop_front();
     return true;
   }
+  return takeRealEvent(event, true);
+}
+
+bool GuiEngine::takeRealEvent(SDL_Event& event, bool pump) {
   for (;;) {
-    if (!SDL_PollEvent(&event)) return false;
+    const bool got = pump ? SDL_PollEvent(&event) == 1
+                          : SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    if (!got) return false;
     if (mDemoRunner && !mDemoRunner->acceptRealEvent(event)) continue;
     break;
   }
@@ -515,12 +539,13 @@ bool GuiEngine::runTurn() {
   if (!mInjectedEvents.empty()) {
     if (pollEvent(ev)) handleTurnEvent(ev);
   } else {
+    // The queue is filled from the window system once; the events taken after
+    // that are those already queued, so the turn ends even while handlers or
+    // the window system post more (they wait for the next turn).
     SDL_PumpEvents();
     const int pending = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    // At least one poll per turn, as before; at most what was pending when the
-    // turn began, so handlers that post events cannot keep the turn going.
-    for (int taken = 0; taken < std::max(pending, 1) && !mQuitRequested; ++taken) {
-      if (!pollEvent(ev)) break;
+    for (int taken = 0; taken < pending && !mQuitRequested; ++taken) {
+      if (!takeRealEvent(ev, false)) break;
       handleTurnEvent(ev);
       if (!mInjectedEvents.empty()) break;
     }

@@ -136,6 +136,10 @@ class GuiEngine {
   // Pre-processes and routes one event taken by runTurn, then destroys the
   // windows whose destruction it requested.
   void handleTurnEvent(SDL_Event& ev);
+  // The next real event offered to the runner's filter, queued motion
+  // coalesced to the newest; `pump` first fetches new events from the window
+  // system (SDL_PollEvent), otherwise only the queue is read.
+  bool takeRealEvent(SDL_Event& event, bool pump);
 
   // Removes "--window-size VALUE" from the argument vector; false on a bad option.
   bool takeCommandLineOptions(int& argc, char** argv);

@@ -620,6 +620,14 @@ bool Map::loadMapContent(const char* filename)
         return false;
     }
 
+    // Mini-XML reports a failed allocation as "Unable to allocate ...",
+    // "Unable to expand ..." or "Unable to add ... node": the document may be
+    // sound, the memory was not enough.
+    if (parseErrors.find("Unable to ") != std::string::npos) {
+        mLoadError = std::strerror(ENOMEM);
+        CK_ERROR("Not enough memory to parse %s: %s", filename, parseErrors.c_str());
+        return false;
+    }
     std::string problem = parseErrors.empty() ? checkDocument(content, holder.tree) : parseErrors;
     if (!problem.empty()) {
         mLoadError = "kein wohlgeformtes XML";

@@ -678,11 +678,17 @@ TEST_F(MapFileTest, OutOfMemoryWhileLoadingIsALoadFailure)
     TempDir dir;
     const std::string path = dir.file("big.vlm");
     {
-        Map big;
-        for (int i = 0; i < 60000; ++i) big.addRectangle(i * 10, 0, i * 10 + 100, 50)->setCaption("words");
-        ASSERT_TRUE(big.saveMap(path.c_str()));
+        // About 10 MB of links: its tree needs far more than the child may add.
+        std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Map>\n";
+        for (int i = 1; i <= 20000; ++i) {
+            const std::string x = std::to_string(i * 10);
+            text += "<Shape Id=\"" + std::to_string(i) + "\" Name=\"L\" Type=\"Link\">words<Nodes>";
+            for (int n = 0; n < 4; ++n)
+                text += "<Node Id=\"" + std::to_string(n) + "\" X=\"" + x + "\" Y=\"0\"/>";
+            text += "</Nodes><ConnectionNodes><Node Id=\"0\" Edge=\"0\" Percent=\"50\"/></ConnectionNodes></Shape>\n";
+        }
+        writeFile(path, text + "</Map>\n");
     }
-    GlobalMap = map;
     // In a child whose address space ends a little above what it uses now, the
     // load runs out of memory part-way and must fail like any other load.
     const pid_t pid = fork();
@@ -694,7 +700,7 @@ TEST_F(MapFileTest, OutOfMemoryWhileLoadingIsALoadFailure)
         while (std::getline(status, line))
             if (line.rfind("VmSize:", 0) == 0) vmKb = std::strtoull(line.c_str() + 7, nullptr, 10);
         struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max = (vmKb << 10) + (48ull << 20);
+        limit.rlim_cur = limit.rlim_max = (vmKb << 10) + (32ull << 20);
         if (vmKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
         const bool loaded = map->loadMap(path.c_str());
         _exit(!loaded && map->loadError() == std::strerror(ENOMEM) ? 0 : 1);

@@ -345,6 +345,8 @@ TEST(MainLoop, MotionEventsAreCoalescedToTheNewest) {
   app.runStart();
   app.turns(2);
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  // The window system's own motion (the pointer entering) may have been taken already.
+  probe->events.clear();
   for (int i = 1; i <= 3; ++i) {
     SDL_Event m = motion(a->id, 10 * i, 10 * i);
     ASSERT_EQ(SDL_PushEvent(&m), 1);
