@@ -171,8 +171,9 @@ TEST_F(SafeFileTest, WriteTargetFollowsLinksAndRefusesOtherKinds)
         std::string target;
         const FileResult r = corekit::ResolveWriteTarget(c.path, target);
         EXPECT_EQ(r.status, c.status);
-        if (r.ok())
+        if (r.ok()) {
             EXPECT_EQ(fs::path(target).lexically_normal(), fs::path(c.target).lexically_normal());
+        }
     }
 }
 
