@@ -1,4 +1,5 @@
 #include "corekitc.h"
+#include "SafeFile.h"
 
 #include <sys/time.h>
 
@@ -337,18 +338,10 @@ bool ckTrAddMoData(const std::string& domain, const std::string& language, const
 
 bool ckTrAddMoFile(const std::string& domain, const std::string& language, const std::string& path)
 {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    // Only a regular file up to the size limit, read without blocking; a FIFO,
+    // device or directory counts as an unreadable file.
     std::string bytes;
-    char buffer[8192];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    // A read error (a directory, an I/O failure) counts as an unreadable file.
-    bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed)
+    if (!corekit::ReadRegularFile(path, corekit::kCatalogSizeLimit, bytes).ok())
         return false;
     return ckTrAddMoData(domain, language, bytes.data(), bytes.size());
 }

@@ -6,6 +6,7 @@
 #include "GuiMenu.h"
 #include "GuiMenuItem.h"
 #include "GuiWindow.h"
+#include "SafeFile.h"
 
 #include <SDL_syswm.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <locale>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,20 +259,13 @@ GuiDemoRunner::~GuiDemoRunner() {
 // Loader
 
 bool GuiDemoRunner::load(const std::string& path) {
-    struct stat st;
-    size_t size = 0;
-    void* data = nullptr;
-    // A directory opens like a file but reads as nothing; refuse it instead
-    // of playing an empty screenplay.
-    if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        data = SDL_LoadFile(path.c_str(), &size);
-    }
-    if (!data) {
+    // Only a regular file is read, without blocking and up to a size limit: a
+    // FIFO, a device such as /dev/zero or a directory is not a screenplay.
+    std::string text;
+    if (!corekit::ReadRegularFile(path, corekit::kScreenplaySizeLimit, text).ok()) {
         mError = "Drehbuch nicht lesbar: " + path;
         return false;
     }
-    std::string text(static_cast<const char*>(data), size);
-    SDL_free(data);
     return loadFromString(text);
 }
 
@@ -564,16 +559,21 @@ void GuiDemoRunner::update(Uint32 ticks) {
     if (mState == Idle) {
         if (!mWindowIdPath.empty() && !mWindowIdWritten) writeWindowId();
         if (!mStartGate.empty()) {
-            if (FILE* gate = std::fopen(mStartGate.c_str(), "r")) {
-                std::fclose(gate);
+            // Opened without blocking: a FIFO as the gate must not stop the loop.
+            const int gate = open(mStartGate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (gate >= 0) {
+                close(gate);
                 return;
             }
         }
         mState = Running;
         mStartTicks = mLastTicks = ticks;
         if (!mScenesPath.empty()) {
-            FILE* f = std::fopen(mScenesPath.c_str(), "w");
-            if (!f || std::fclose(f) != 0)
+            // Only a missing or regular file is created or emptied; a device or
+            // FIFO under that name counts as unwritable and stays as it is.
+            corekit::FileResult result;
+            const int fd = corekit::OpenRegularForWriting(mScenesPath, true, result);
+            if (fd < 0 || close(fd) != 0)
                 SDL_Log("Demo: Szenendatei %s nicht schreibbar", mScenesPath.c_str());
         }
         AppWindow* w = MainAppWindow ? MainAppWindow : mEngine->activeAppWindow();
@@ -963,11 +963,17 @@ void GuiDemoRunner::trace(const Step& step) const {
 
 void GuiDemoRunner::logScene(const std::string& title) const {
     bool ok = false;
-    if (FILE* f = std::fopen(mScenesPath.c_str(), "a")) {
-        const int written = std::fprintf(f, "%u\t%s\n", static_cast<unsigned>(mLastTicks - mStartTicks),
-                                         title.c_str());
-        const bool closed = std::fclose(f) == 0;
-        ok = written > 0 && closed;
+    corekit::FileResult result;
+    const int fd = corekit::OpenRegularForWriting(mScenesPath, false, result);
+    if (fd >= 0) {
+        if (FILE* f = fdopen(fd, "a")) {
+            const int written = std::fprintf(f, "%u\t%s\n", static_cast<unsigned>(mLastTicks - mStartTicks),
+                                             title.c_str());
+            const bool closed = std::fclose(f) == 0;
+            ok = written > 0 && closed;
+        } else {
+            close(fd);
+        }
     }
     if (!ok) SDL_Log("Demo: Szenendatei %s nicht schreibbar", mScenesPath.c_str());
 }
@@ -981,13 +987,21 @@ void GuiDemoRunner::writeWindowId() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(w->window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        const std::string tmp = mWindowIdPath + ".tmp";
-        if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+        // Only a missing or regular file is created or replaced (through a
+        // symbolic link, the file it points to); a device or FIFO under that
+        // name is left alone and reported like an unwritable path.
+        std::string target;
+        corekit::FileResult result = corekit::ResolveWriteTarget(mWindowIdPath, target);
+        const std::string tmp = target + ".tmp";
+        const int fd = result.ok() ? corekit::OpenRegularForWriting(tmp, true, result) : -1;
+        FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (fd >= 0 && !f) close(fd);
+        if (f) {
             const int written = std::fprintf(f, "%lu\n", static_cast<unsigned long>(info.info.x11.window));
             bool good = written > 0 && std::fflush(f) == 0;
             good = (fsync(fileno(f)) == 0) && good;
             good = (std::fclose(f) == 0) && good;
-            if (good && std::rename(tmp.c_str(), mWindowIdPath.c_str()) == 0) {
+            if (good && std::rename(tmp.c_str(), target.c_str()) == 0) {
                 ok = true;
             } else {
                 std::remove(tmp.c_str());

@@ -197,6 +197,30 @@ void OnRendererDestroyed(SDL_Renderer* renderer) {
 // ---------------------------------------------------------------------------
 // Construction and tear-down
 
+namespace {
+
+// SDL's drivers that show nothing on any screen.
+bool IsHeadlessVideoDriver(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                    std::strcmp(driver, "evdev") == 0);
+}
+
+// A video driver was named explicitly (SDL_VIDEODRIVER or the hint): the
+// caller then means to run with it, headless included.
+bool VideoDriverRequested() {
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return requested && requested[0] != '\0';
+}
+
+// The environment names an X11 or Wayland display.
+bool DisplayNamed() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && x11[0] != '\0') || (wayland && wayland[0] != '\0');
+}
+
+}  // namespace
+
 GuiEngine::GuiEngine()
     : mQuitRequested(false),
       mQuitting(false),
@@ -214,10 +238,33 @@ GuiEngine::GuiEngine()
       mStartSizeApplied(false),
       mFullscreenKey(SDLK_F11) {
   GuiApplyWindowsDpiHint();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) CK_ERROR("SDL_Init failed: %s", SDL_GetError());
+  bool videoReady = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // With a display named, a failed connection to it is retried: SDL's X11
+  // driver now and then fails to connect when video is started again in the
+  // same process, and then falls back to an invisible driver.
+  for (int attempt = 1; attempt < 4 && DisplayNamed() && !VideoDriverRequested() &&
+                        (!videoReady || IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()));
+       ++attempt) {
+    CK_WARN("No connection to the display (%s); trying again", videoReady ? "headless driver" : SDL_GetError());
+    if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Delay(10 * attempt);
+    videoReady = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!videoReady) CK_ERROR("SDL_Init failed: %s", SDL_GetError());
+  const char* driver = videoReady ? SDL_GetCurrentVideoDriver() : nullptr;
+  CK_INFO("SDL video driver: %s", driver ? driver : "(none)");
+  if (!videoReady || (IsHeadlessVideoDriver(driver) && !VideoDriverRequested())) {
+    // Without an X11 or Wayland display SDL falls back to an invisible
+    // driver, and the program would run where nobody can see or end it.
+    SDL_Log("Keine Anzeige gefunden: weder ein X11- noch ein Wayland-Bildschirm ist erreichbar "
+            "(DISPLAY und WAYLAND_DISPLAY). Velmaris braucht ein Fenster; ohne Bildschirm starten Sie es "
+            "unter xvfb-run, zum Beispiel: xvfb-run -a velmaris datei.vlm");
+    SDL_Quit();
+    throw Error(Error::NoDisplay);
+  }
   SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
   IMG_Init(IMG_INIT_PNG);
-  if (TTF_Init() != 0) throw Error(0);
+  if (TTF_Init() != 0) throw Error(Error::TtfInit);
   FT_Init_FreeType(&ft);
 
   GuiDefaultFont = GuiOpenFontAtSize(14);
@@ -337,8 +384,14 @@ bool GuiEngine::pollEvent(SDL_Event& event) {
     mInjectedEvents.pop_front();
     return true;
   }
+  return takeRealEvent(event, true);
+}
+
+bool GuiEngine::takeRealEvent(SDL_Event& event, bool pump) {
   for (;;) {
-    if (!SDL_PollEvent(&event)) return false;
+    const bool got = pump ? SDL_PollEvent(&event) == 1
+                          : SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    if (!got) return false;
     if (mDemoRunner && !mDemoRunner->acceptRealEvent(event)) continue;
     break;
   }
@@ -436,6 +489,40 @@ void GuiEngine::releaseAllRetired() {
   m.clear();
 }
 
+void GuiEngine::handleTurnEvent(SDL_Event& ev) {
+  requestFrame();
+  if (ev.type == SDL_WINDOWEVENT) {
+    switch (ev.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        // Closing any top-level window quits; every window is told once below.
+        ev.window.event = SDL_WINDOWEVENT_NONE;
+        mQuitRequested = true;
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        auto it = mWindows.find(ev.window.windowID);
+        if (it != mWindows.end() && it->second) {
+          AppWindow* w = it->second;
+          resizeAppWindow(w, ev.window.data1, ev.window.data2);
+          if (w->main_window) w->main_window->resize(w->renderer, ev.window.data1, ev.window.data2);
+        }
+        break;
+      }
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        mActiveWindowId = ev.window.windowID;
+        break;
+      default:
+        break;
+    }
+  } else if (ev.type == SDL_MOUSEBUTTONDOWN) {
+    mActiveWindowId = ev.button.windowID;
+  }
+  if (mActiveWindowId == 0) {
+    if (SDL_Window* kf = SDL_GetKeyboardFocus()) mActiveWindowId = SDL_GetWindowID(kf);
+  }
+  routeEvent(ev);
+  processDestroyRequests();
+}
+
 bool GuiEngine::runTurn() {
   if (mQuitting) {
     releaseAllRetired();
@@ -444,38 +531,24 @@ bool GuiEngine::runTurn() {
   }
   const Uint32 turnStart = GuiTicks();
 
+  // One injected screenplay event per turn while the runner has queued any
+  // (playback relies on that pace); otherwise every real event that is
+  // pending now, so a burst of input behind a slow frame is worked off in one
+  // turn instead of one event per frame. Motion is coalesced by the poll.
   SDL_Event ev;
-  if (pollEvent(ev)) {
-    requestFrame();
-    if (ev.type == SDL_WINDOWEVENT) {
-      switch (ev.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          // Closing any top-level window quits; every window is told once below.
-          ev.window.event = SDL_WINDOWEVENT_NONE;
-          mQuitRequested = true;
-          break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-          auto it = mWindows.find(ev.window.windowID);
-          if (it != mWindows.end() && it->second) {
-            AppWindow* w = it->second;
-            resizeAppWindow(w, ev.window.data1, ev.window.data2);
-            if (w->main_window) w->main_window->resize(w->renderer, ev.window.data1, ev.window.data2);
-          }
-          break;
-        }
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          mActiveWindowId = ev.window.windowID;
-          break;
-        default:
-          break;
-      }
-    } else if (ev.type == SDL_MOUSEBUTTONDOWN) {
-      mActiveWindowId = ev.button.windowID;
+  if (!mInjectedEvents.empty()) {
+    if (pollEvent(ev)) handleTurnEvent(ev);
+  } else {
+    // The queue is filled from the window system once; the events taken after
+    // that are those already queued, so the turn ends even while handlers or
+    // the window system post more (they wait for the next turn).
+    SDL_PumpEvents();
+    const int pending = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int taken = 0; taken < pending && !mQuitRequested; ++taken) {
+      if (!takeRealEvent(ev, false)) break;
+      handleTurnEvent(ev);
+      if (!mInjectedEvents.empty()) break;
     }
-    if (mActiveWindowId == 0) {
-      if (SDL_Window* kf = SDL_GetKeyboardFocus()) mActiveWindowId = SDL_GetWindowID(kf);
-    }
-    routeEvent(ev);
   }
   processDestroyRequests();
 

@@ -87,9 +87,12 @@ void OnRendererDestroyed(SDL_Renderer* renderer);
 // ---------------------------------------------------------------------------
 class GuiEngine {
  public:
-  // Thrown when SDL_ttf cannot be initialised (code 0).
+  // Thrown when SDL_ttf cannot be initialised (code TtfInit) and when there is
+  // no display to open windows on (code NoDisplay; the operator has then been
+  // told through the SDL log).
   class Error {
    public:
+    enum Code { TtfInit = 0, NoDisplay = 1 };
     explicit Error(int code) : mCode(code) {}
     int code() const { return mCode; }
    private:
@@ -130,11 +133,19 @@ class GuiEngine {
   // prepares the loop, runTurn runs one turn and returns false once the loop is over.
   void runStart();
   bool runTurn();
+  // Pre-processes and routes one event taken by runTurn, then destroys the
+  // windows whose destruction it requested.
+  void handleTurnEvent(SDL_Event& ev);
+  // The next real event offered to the runner's filter, queued motion
+  // coalesced to the newest; `pump` first fetches new events from the window
+  // system (SDL_PollEvent), otherwise only the queue is read.
+  bool takeRealEvent(SDL_Event& event, bool pump);
 
   // Removes "--window-size VALUE" from the argument vector; false on a bad option.
   bool takeCommandLineOptions(int& argc, char** argv);
 
   void shutdown() { mQuitRequested = true; }
+  bool quitRequested() const { return mQuitRequested; }
 
   static void requestFrame();
   static void finishFrame();

@@ -9,6 +9,7 @@
 //   BM_ReferenceZoomed/<n>      reference re-laying out its captions
 //   BM_MapCulled                small view into a 10,000-shape diagram
 //   BM_MapVisibleOnly           the objects of that view alone
+//   BM_CaptionFirstFrame/<bytes> first frame of one long caption in a small box
 #include "Arrow.h"
 #include "CaptionLayout.h"
 #include "Connection.h"
@@ -579,8 +580,27 @@ void BM_MapVisibleOnly(benchmark::State& state)
     drawMapFrame(f, scene->map);
 }
 
+// The first frame of one caption of the given size in bytes (short words)
+// in a 200 x 100 box: parsing, layout and drawing, as after loading a diagram
+// or changing the caption. 1 KB is the reference for a long caption.
+void BM_CaptionFirstFrame(benchmark::State& state)
+{
+  std::string text;
+  const size_t bytes = static_cast<size_t>(state.range(0));
+  for (size_t i = 0; text.size() < bytes; ++i)
+    text += WORDS[i % (sizeof WORDS / sizeof WORDS[0])] + std::string(" ");
+  text.resize(bytes);
+  Frame f;
+  f.setMatrix(1.0, 0, 0);
+  for (auto _ : state) {
+    CaptionLayout layout;
+    layout.drawCentered(f.cr, text, 400, 200, 600, 300);
+  }
+}
+
 } // namespace
 
+BENCHMARK(BM_CaptionFirstFrame)->Arg(1 << 10)->Arg(300 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Map)->ArgsProduct({{100, 1000, 10000}, {100, 25}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Renderer)->ArgsProduct({{100, 1000, 10000}, {100, 25}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference)->ArgsProduct({{100, 1000, 10000}, {100, 25}})->Unit(benchmark::kMillisecond);

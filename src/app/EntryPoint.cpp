@@ -16,6 +16,7 @@
 
 #include "Error.h"
 #include "GuiEngine.h"
+#include "SafeFile.h"
 #include "corekitc.h"
 
 namespace fs = std::filesystem;
@@ -90,18 +91,19 @@ void logToStderr(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
 }
 
 // Sends standard output, standard error and the SDL log into the file. The
-// file is emptied first. The descriptors are redirected only once the file is
-// open, so a path that cannot be opened leaves every stream where it was.
+// file is emptied first. Only a missing or regular file is taken, opened
+// without blocking: a FIFO, a device or a directory, like a path that cannot
+// be opened, leaves every stream where it was.
 void redirectOutput(const std::string& path)
 {
-    FILE* probe = fopen(path.c_str(), "w");
-    if (!probe)
-        return;
-    fclose(probe);
-
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    corekit::FileResult result;
+    int fd = corekit::OpenRegularForWriting(path, true, result);
     if (fd < 0)
         return;
+    if (fcntl(fd, F_SETFL, O_APPEND) != 0) {
+        close(fd);
+        return;
+    }
     fflush(stdout);
     fflush(stderr);
     bool ok = dup2(fd, STDOUT_FILENO) >= 0;

@@ -20,6 +20,9 @@ std::string companionDiagramPath(const std::string& screenplay) {
 
 namespace {
 
+// One second of screenplay lasts at most a day.
+constexpr double kSmallestDemoSpeed = 1.0 / 86400.0;
+
 bool is_regular_file(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec) && !ec;
@@ -28,7 +31,15 @@ bool is_regular_file(const std::string& path) {
 }  // namespace
 
 int runApplication(EntryContext& ctx, const GuiApplication& application) {
-  GuiEngine* app = application.create();
+  GuiEngine* app = nullptr;
+  try {
+    app = application.create();
+  } catch (const GuiEngine::Error& e) {
+    // No display to show the window on: the engine has told the operator;
+    // nothing else is written (the settings file is not touched).
+    if (e.code() == GuiEngine::Error::NoDisplay) return 1;
+    throw;
+  }
 
   // A rejected window size ends the program at once; the application object is left
   // as it is, so the settings file is not written again.
@@ -46,10 +57,21 @@ int runApplication(EntryContext& ctx, const GuiApplication& application) {
     if (is_regular_file(companion)) files.push_back(companion);
   }
 
+  bool closedWhileLoading = false;
   if (files.size() == 1 && !(application.loadDiagram && application.loadDiagram(app, files[0]))) {
-    SDL_Log("Datei \"%s\" kann nicht geladen werden", files[0].c_str());
-    delete app;
-    return 2;
+    if (app->quitRequested()) {
+      // The window was closed while a long load ran: an ordinary end, not a
+      // failed call.
+      closedWhileLoading = true;
+    } else {
+      const std::string reason = application.loadError ? application.loadError(app) : std::string();
+      if (reason.empty())
+        SDL_Log("Datei \"%s\" kann nicht geladen werden", files[0].c_str());
+      else
+        SDL_Log("Datei \"%s\" kann nicht geladen werden: %s", files[0].c_str(), reason.c_str());
+      delete app;
+      return 2;
+    }
   }
 
   // Lives until the end of this function: the engine's destructor still talks to it.
@@ -62,17 +84,19 @@ int runApplication(EntryContext& ctx, const GuiApplication& application) {
     }
     if (ctx.commandLine.hasOption("demo-speed")) {
       const double factor = std::atof(ctx.commandLine.getOption("demo-speed", "").c_str());
-      if (!(factor > 0)) {
+      // A factor so small that one second of screenplay would take longer
+      // than a day never ends in practice: refused like one that is not positive.
+      if (!(factor >= kSmallestDemoSpeed)) {
         SDL_Log("--demo-speed braucht einen positiven Faktor");
         delete app;
         return 2;
       }
       runner.setSpeed(factor);
     }
-    app->setDemoRunner(&runner);
+    if (!closedWhileLoading) app->setDemoRunner(&runner);
   }
 
-  app->run();
+  if (!closedWhileLoading) app->run();
   delete app;
 
   if (runner.state() == GuiDemoRunner::Failed) return 1;

@@ -18,6 +18,9 @@ struct GuiApplication {
     std::function<GuiEngine*()> create;
     // Loads a diagram file into the application; true when it was loaded.
     std::function<bool(GuiEngine*, const std::string&)> loadDiagram;
+    // Why the last loadDiagram failed (for example the system's text for a
+    // file that cannot be opened); empty when there is nothing to add.
+    std::function<std::string(GuiEngine*)> loadError;
 };
 
 // Runs the application and returns the process exit code: 0 when it ended

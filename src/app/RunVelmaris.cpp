@@ -1,6 +1,8 @@
 #include "RunVelmaris.h"
 
 #include "EntryPoint.h"
+#include "Map.h"
+#include "global.h"
 #include "Velmaris.h"
 #include "VelmarisPanel.h"
 
@@ -9,6 +11,13 @@ int runVelmaris(EntryContext& ctx) {
   app.create = []() -> GuiEngine* { return new Velmaris; };
   app.loadDiagram = [](GuiEngine* engine, const std::string& path) {
     return static_cast<Velmaris*>(engine)->panel()->loadMapFile(path);
+  };
+  app.loadError = [](GuiEngine* engine) {
+    // A failed load leaves the open diagram in place: its reason is kept by
+    // the document, not by the map that is shown.
+    const Document* document = static_cast<Velmaris*>(engine)->document();
+    if (document) return document->loadError();
+    return GlobalMap ? GlobalMap->loadError() : std::string();
   };
   return runApplication(ctx, app);
 }

@@ -13,6 +13,8 @@
 #include <locale>
 #include <sstream>
 
+#include <SDL_ttf.h>
+
 #include "Connection.h"
 #include "ConnectionNode.h"
 #include "Diagnostics.h"
@@ -432,6 +434,88 @@ void VelmarisPanel::addShape(Shape* s) {
 // ---------------------------------------------------------------------------
 // Files
 
+namespace {
+
+// Shows the progress of a long diagram load in the main window and watches
+// for the window being closed meanwhile. The load runs on the GUI thread
+// before the main loop, so nothing else draws or takes events while it runs.
+class LoadProgressView {
+ public:
+  LoadProgressView() : mStart(SDL_GetTicks()) {}
+
+  // Called by the loader with the share done; false once the window was closed.
+  bool report(double share) {
+    const Uint32 now = SDL_GetTicks();
+    // Short loads show nothing; after that the bar is redrawn about 20 times a second.
+    if (now - mStart < kShowAfterMs || (mShown && now - mLastDraw < kRedrawMs)) return !mClosed;
+    mLastDraw = now;
+    if (!mShown) CK_INFO("Showing the progress of loading the diagram");
+    mShown = true;
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i)
+      if (events[i].type == SDL_QUIT ||
+          (events[i].type == SDL_WINDOWEVENT && events[i].window.event == SDL_WINDOWEVENT_CLOSE))
+        mClosed = true;
+    if (mClosed) {
+      CK_INFO("The window was closed while the diagram was loading");
+      return false;
+    }
+    draw(share);
+    return true;
+  }
+
+  bool closed() const { return mClosed; }
+
+ private:
+  static constexpr Uint32 kShowAfterMs = 500;
+  static constexpr Uint32 kRedrawMs = 50;
+
+  void draw(double share) {
+    AppWindow* window = MainAppWindow;
+    if (!window || !window->renderer || window->w < 40 || window->h < 40) return;
+    SDL_Renderer* r = window->renderer;
+    share = std::clamp(share, 0.0, 1.0);
+    const int barW = std::min(window->w - 40, 480);
+    const int barH = 24;
+    const int x = (window->w - barW) / 2;
+    const int y = (window->h - barH) / 2;
+    SDL_SetRenderDrawColor(r, 40, 40, 40, 255);
+    SDL_RenderClear(r);
+    SDL_Rect frame{x, y, barW, barH};
+    SDL_SetRenderDrawColor(r, 200, 200, 200, 255);
+    SDL_RenderDrawRect(r, &frame);
+    SDL_Rect fill{x + 2, y + 2, static_cast<int>((barW - 4) * share), barH - 4};
+    SDL_SetRenderDrawColor(r, 60, 140, 220, 255);
+    if (fill.w > 0) SDL_RenderFillRect(r, &fill);
+    if (GuiDefaultFont) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Diagramm wird geladen \u2026 %d %%", static_cast<int>(share * 100));
+      if (SDL_Surface* surface = TTF_RenderUTF8_Blended(GuiDefaultFont, text, SDL_Color{230, 230, 230, 255})) {
+        if (SDL_Texture* texture = SDL_CreateTextureFromSurface(r, surface)) {
+          SDL_Rect where{(window->w - surface->w) / 2, y - surface->h - 8, surface->w, surface->h};
+          SDL_RenderCopy(r, texture, nullptr, &where);
+          SDL_RenderPresent(r);
+          // Drawn and presented: this texture is nobody else's, so it can go now.
+          SDL_DestroyTexture(texture);
+          SDL_FreeSurface(surface);
+          return;
+        }
+        SDL_FreeSurface(surface);
+      }
+    }
+    SDL_RenderPresent(r);
+  }
+
+  Uint32 mStart;
+  Uint32 mLastDraw = 0;
+  bool mShown = false;
+  bool mClosed = false;
+};
+
+}  // namespace
+
 bool VelmarisPanel::loadMapFile(const std::string& path) {
     // A running drag commits against the old diagram before it goes away.
     endAction();
@@ -441,12 +525,16 @@ bool VelmarisPanel::loadMapFile(const std::string& path) {
     mEditObject = nullptr;
 
     Uint64 start = SDL_GetPerformanceCounter();
+    // A long load shows its progress and stays open to a close request.
+    LoadProgressView progress;
+    auto report = [&progress](double share) { return progress.report(share); };
     bool ok;
     if (mDocument) {
         // The file goes into a fresh map; the open diagram stays when it
         // cannot be read.
         mMap->clearAllSelections();
-        const Document::LoadResult result = mDocument->load(path);
+        const Document::LoadResult result = mDocument->load(path, report);
+        if (progress.closed() && GlobalGuiEngine) GlobalGuiEngine->shutdown();
         if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
         if (result == Document::LoadResult::Failed) return false;
         mMap = mDocument->map();
@@ -454,7 +542,10 @@ bool VelmarisPanel::loadMapFile(const std::string& path) {
     } else {
         mMap->clear();
         mMap->clearAllSelections();
+        mMap->mLoadProgress = report;
         ok = mMap->loadMap(path.c_str());
+        mMap->mLoadProgress = nullptr;
+        if (progress.closed() && GlobalGuiEngine) GlobalGuiEngine->shutdown();
         mMap->validate();
         if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
     }

@@ -68,37 +68,42 @@ void logicalSize(PangoLayout* layout, double& width, double& height)
 
 } // namespace
 
-void AddTextSegments(const std::string& text, const std::string& font, TextSegmentList& segments)
+void AddTextSegments(const std::string& text, const std::string& font, TextSegmentList& segments,
+                     std::size_t maxSegments)
 {
   std::string word;
   for (char c : text) {
+    if (segments.size() >= maxSegments)
+      return;
     if (c == ' ' || c == '\r' || c == '\n') {
       if (!word.empty()) {
         pushSegment(segments, word + " ", font);
         word.clear();
       }
-      if (c == '\n')
+      if (c == '\n' && segments.size() < maxSegments)
         pushSegment(segments, "\n", font);
     } else {
       word += c;
     }
   }
-  if (!word.empty())
+  if (!word.empty() && segments.size() < maxSegments)
     pushSegment(segments, word + " ", font);
 }
 
-TextSegmentList ParseHtmlToTextSegments(const std::string& html)
+TextSegmentList ParseHtmlToTextSegments(const std::string& html, std::size_t maxSegments)
 {
   TextSegmentList segments;
   std::string font = FONT_REGULAR;
   std::size_t pos = 0;
   for (;;) {
+    if (segments.size() >= maxSegments)
+      break;
     const std::size_t open = html.find('<', pos);
     if (open == std::string::npos) {
-      AddTextSegments(html.substr(pos), font, segments);
+      AddTextSegments(html.substr(pos), font, segments, maxSegments);
       break;
     }
-    AddTextSegments(html.substr(pos, open - pos), font, segments);
+    AddTextSegments(html.substr(pos, open - pos), font, segments, maxSegments);
     const std::size_t close = html.find('>', open + 1);
     if (close == std::string::npos)
       break;
@@ -109,9 +114,22 @@ TextSegmentList ParseHtmlToTextSegments(const std::string& html)
       font = FONT_ITALIC;
     else if (tag == "/b" || tag == "/i")
       font = FONT_REGULAR;
-    else if (tag == "br" || tag == "br/" || tag == "br /")
+    else if ((tag == "br" || tag == "br/" || tag == "br /") && segments.size() < maxSegments)
       pushSegment(segments, "\n", font);
     pos = close + 1;
+  }
+  return segments;
+}
+
+TextSegmentList CaptionSegmentsForLayout(const std::string& html)
+{
+  TextSegmentList segments = ParseHtmlToTextSegments(html, CAPTION_MAX_SEGMENTS + 1);
+  if (segments.size() > CAPTION_MAX_SEGMENTS) {
+    TextSegment& last = segments[CAPTION_MAX_SEGMENTS - 1];
+    last.first = "\u2026 ";
+    for (std::size_t i = CAPTION_MAX_SEGMENTS; i < segments.size(); ++i)
+      pango_font_description_free(segments[i].second);
+    segments.resize(CAPTION_MAX_SEGMENTS);
   }
   return segments;
 }
@@ -243,7 +261,7 @@ void CaptionLayout::layOut(cairo_t* cr, double width, double height)
 
   if (!mSegmentsValid || mSegmentsHtml != mHtml) {
     clearSegments();
-    mSegments = ParseHtmlToTextSegments(mHtml);
+    mSegments = CaptionSegmentsForLayout(mHtml);
     mSegmentsHtml = mHtml;
     mSegmentsValid = true;
   }
@@ -371,7 +389,7 @@ void CaptionLayout::drawAlongLeftmostEdge(cairo_t* cr, const std::string& html, 
     clearEdge();
     if (!mSegmentsValid || mSegmentsHtml != html) {
       clearSegments();
-      mSegments = ParseHtmlToTextSegments(html);
+      mSegments = CaptionSegmentsForLayout(html);
       mSegmentsHtml = html;
       mSegmentsValid = true;
     }

@@ -5,6 +5,8 @@
 // share one Pango context. GUI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -33,9 +35,21 @@ std::string ValidUtf8Text(const std::string& text);
 // Parses a caption into segments. Fonts do not nest: <b> and <i> select
 // "Sans Bold 11" and "Sans Italic 11", each closing tag returns to "Sans 11".
 // Unknown tags are dropped; a "<" without a closing ">" ends the text.
-TextSegmentList ParseHtmlToTextSegments(const std::string& html);
-// Splits plain text into word segments (and a line-break segment per line feed).
-void AddTextSegments(const std::string& text, const std::string& font, TextSegmentList& segments);
+// Parsing stops once the list holds maxSegments segments.
+TextSegmentList ParseHtmlToTextSegments(const std::string& html, std::size_t maxSegments = SIZE_MAX);
+// Splits plain text into word segments (and a line-break segment per line feed),
+// appending until the list holds maxSegments segments.
+void AddTextSegments(const std::string& text, const std::string& font, TextSegmentList& segments,
+                     std::size_t maxSegments = SIZE_MAX);
+
+// The most segments of one caption that are laid out and drawn. A shape shows
+// a few hundred words at most; a longer caption (kept whole in the model and
+// the file) is drawn up to this many segments and then "…", so that its layout
+// costs a bounded time however long the text is.
+constexpr std::size_t CAPTION_MAX_SEGMENTS = 2000;
+// The caption's segments for drawing: at most CAPTION_MAX_SEGMENTS, the last of
+// them "… " when the caption had more.
+TextSegmentList CaptionSegmentsForLayout(const std::string& html);
 bool IsLineBreak(const TextSegment& segment);
 // Logical size of one segment in user units, measured on a scratch layout.
 void SegmentSize(PangoLayout* layout, const TextSegment& segment, double& width, double& height);

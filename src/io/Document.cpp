@@ -27,10 +27,13 @@ void Document::setModified(bool modified)
     mMap->setModified(modified);
 }
 
-Document::LoadResult Document::load(const std::string& path)
+Document::LoadResult Document::load(const std::string& path, std::function<bool(double share)> progress)
 {
     auto fresh = std::make_unique<Map>();
+    fresh->mLoadProgress = std::move(progress);
     const bool complete = fresh->loadMap(path.c_str());
+    fresh->mLoadProgress = nullptr;
+    mLoadError = fresh->loadError();
     // A file that could not be read or parsed leaves the fresh map as it was
     // made: empty, unmodified and without a file name. A partial load marks
     // the map modified.

@@ -39,7 +39,12 @@ public:
 
     // Reads the file into a fresh map and, unless that failed, puts it in
     // place of the open one and calls onMapReplaced with the new map.
-    LoadResult load(const std::string& path);
+    // progress, when given, is called with the share of the work done and
+    // cancels the load by returning false.
+    LoadResult load(const std::string& path, std::function<bool(double share)> progress = {});
+    // The reason the last load gave for failing ("" after a load that did
+    // not fail): the failed map is gone, its reason stays here.
+    const std::string& loadError() const { return mLoadError; }
     // Writes the diagram to the file; true on success.
     bool save(const std::string& path);
 
@@ -49,4 +54,5 @@ public:
 
 private:
     Map* mMap;
+    std::string mLoadError;
 };

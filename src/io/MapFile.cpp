@@ -6,7 +6,10 @@
 // the short six-digit form whenever that form reads back to the same value.
 #include "Map.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <new>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -33,6 +36,7 @@
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
 #include "ShapeTriangle.h"
+#include "SafeFile.h"
 #include "corekit.h"
 
 // Whitespace written around the elements of a diagram file: tabs indent the
@@ -331,6 +335,17 @@ std::string checkDocument(const std::string& text, mxml_node_t* tree)
     if (root == nullptr) {
         return "no root element";
     }
+    // After the XML declaration Mini-XML takes any number of elements as its
+    // children; a document has exactly one root element.
+    if (root != tree) {
+        for (mxml_node_t* other = mxmlGetNextSibling(root); other != nullptr; other = mxmlGetNextSibling(other)) {
+            const char* otherName = mxmlGetElement(other);
+            if (mxmlGetType(other) == MXML_ELEMENT && otherName != nullptr && otherName[0] != '?' &&
+                otherName[0] != '!') {
+                return "a second root element <" + std::string(otherName) + ">";
+            }
+        }
+    }
 
     // The document must end with the root element's end (trailing comments
     // and whitespace aside).
@@ -365,16 +380,43 @@ std::string checkDocument(const std::string& text, mxml_node_t* tree)
     return "";
 }
 
-bool readWholeFile(FILE* file, std::string& content)
+// Parses the document with Mini-XML through a stdio stream over the text, so
+// that every refill of the stream's buffer can report the share parsed.
+// `progress` returning false ends the input early (the caller then ignores
+// the partial tree). Null when the stream cannot be made or nothing parsed.
+mxml_node_t* parseWithProgress(const std::string& content, const std::function<bool(double)>& progress)
 {
-    char buffer[65536];
-    for (;;) {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        content.append(buffer, got);
-        if (got < sizeof buffer) {
-            return std::ferror(file) == 0;
+    struct Source {
+        const std::string* text;
+        size_t position;
+        const std::function<bool(double)>* progress;
+        bool stopped;
+    };
+    Source source{&content, 0, &progress, false};
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+        Source* src = static_cast<Source*>(cookie);
+        if (src->stopped) {
+            return -1;
         }
+        if (*src->progress && !src->text->empty() &&
+            !(*src->progress)(static_cast<double>(src->position) / static_cast<double>(src->text->size()))) {
+            src->stopped = true;
+            return -1;
+        }
+        const size_t n = std::min(size, src->text->size() - src->position);
+        std::memcpy(buffer, src->text->data() + src->position, n);
+        src->position += n;
+        return static_cast<ssize_t>(n);
+    };
+    FILE* stream = fopencookie(&source, "r", io);
+    if (stream == nullptr) {
+        return mxmlLoadString(nullptr, content.c_str(), MXML_OPAQUE_CALLBACK);
     }
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+    mxml_node_t* tree = mxmlLoadFile(nullptr, stream, MXML_OPAQUE_CALLBACK);
+    std::fclose(stream);
+    return tree;
 }
 
 // --- safe saving ------------------------------------------------------------
@@ -523,21 +565,44 @@ const char* whitespace_cb(mxml_node_t* node, int where)
 
 bool Map::loadMap(const char* filename)
 {
+    mLoadError.clear();
+    try {
+        return loadMapContent(filename);
+    } catch (const std::bad_alloc&) {
+        // A diagram too large for the memory is an ordinary load failure.
+        mLoadError = std::strerror(ENOMEM);
+        CK_ERROR("Not enough memory to load %s", filename);
+        return false;
+    }
+}
+
+bool Map::loadMapContent(const char* filename)
+{
     changed();
     bool idProblem = false;
 
     if (filename == nullptr) {
         return false;
     }
-    FILE* file = std::fopen(filename, "r");
-    if (file == nullptr) {
-        return false;
-    }
+    // Progress: reading the file is the first tenth, parsing it half, and
+    // building the objects the rest.
+    bool cancelled = false;
+    auto report = [this, &cancelled](double share) {
+        if (!cancelled && mLoadProgress && !mLoadProgress(share)) {
+            cancelled = true;
+        }
+        return !cancelled;
+    };
+
     std::string content;
-    const bool readOk = readWholeFile(file, content);
-    std::fclose(file);
-    if (!readOk) {
-        CK_ERROR("Cannot read %s", filename);
+    const corekit::FileResult read = corekit::ReadRegularFile(
+        filename, corekit::kDiagramSizeLimit, content,
+        [&report](std::uint64_t done, std::uint64_t total) {
+            return report(total > 0 ? 0.1 * static_cast<double>(done) / static_cast<double>(total) : 0.1);
+        });
+    if (!read.ok()) {
+        mLoadError = read.reason();
+        CK_ERROR("Cannot read %s: %s", filename, mLoadError.c_str());
         return false;
     }
 
@@ -546,23 +611,53 @@ bool Map::loadMap(const char* filename)
     std::string parseErrors;
     tParseErrors = &parseErrors;
     mxmlSetErrorCallback(parseErrorCallback);
-    TreeHolder holder(mxmlLoadString(nullptr, content.c_str(), MXML_OPAQUE_CALLBACK));
+    TreeHolder holder(parseWithProgress(content, [&report](double share) { return report(0.1 + 0.5 * share); }));
     mxmlSetErrorCallback(nullptr);
     tParseErrors = nullptr;
+    if (cancelled) {
+        mLoadError = corekit::FileResult{corekit::FileStatus::Cancelled}.reason();
+        CK_INFO("Loading %s was abandoned", filename);
+        return false;
+    }
 
+    // Mini-XML reports a failed allocation as "Unable to allocate ...",
+    // "Unable to expand ..." or "Unable to add ... node": the document may be
+    // sound, the memory was not enough.
+    if (parseErrors.find("Unable to ") != std::string::npos) {
+        mLoadError = std::strerror(ENOMEM);
+        CK_ERROR("Not enough memory to parse %s: %s", filename, parseErrors.c_str());
+        return false;
+    }
     std::string problem = parseErrors.empty() ? checkDocument(content, holder.tree) : parseErrors;
     if (!problem.empty()) {
+        mLoadError = "kein wohlgeformtes XML";
         CK_ERROR("%s is not well-formed: %s", filename, problem.c_str());
         std::printf("ERROR\n");
         std::fflush(stdout);
         return false;
     }
+    // The text is no longer needed once the tree is built.
+    content.clear();
+    content.shrink_to_fit();
 
     mxml_node_t* mapElement = mxmlFindElement(holder.tree, holder.tree, "Map", nullptr, nullptr, MXML_DESCEND);
     if (mapElement != nullptr) {
+        size_t elementCount = 0;
+        for (mxml_node_t* child = mxmlGetFirstChild(mapElement); child != nullptr; child = mxmlGetNextSibling(child)) {
+            ++elementCount;
+        }
+        size_t elementsDone = 0;
+        auto building = [&]() {
+            ++elementsDone;
+            return elementsDone % 1024 != 0 ||
+                   report(0.6 + 0.4 * static_cast<double>(elementsDone) / static_cast<double>(elementCount));
+        };
         // Shapes, in file order: the first one is the topmost.
         for (mxml_node_t* element = childElement(mapElement, "Shape"); element != nullptr;
              element = nextElement(element, "Shape")) {
+            if (!building()) {
+                break;
+            }
             const char* idText = attribute(element, "Id");
             if (idText == nullptr || corekit::ToLong(idText) <= 0) {
                 std::printf("UNGÜLTIGE ID. ABBRUCH!\n");
@@ -666,8 +761,11 @@ bool Map::loadMap(const char* filename)
         }
 
         // Connections refer to shapes by id and to their connection nodes by index.
-        for (mxml_node_t* element = childElement(mapElement, "Connection"); element != nullptr;
+        for (mxml_node_t* element = childElement(mapElement, "Connection"); element != nullptr && !cancelled;
              element = nextElement(element, "Connection")) {
+            if (!building()) {
+                break;
+            }
             const char* idText = attribute(element, "Id");
             std::string caption;
             if (idText == nullptr || !characterData(element, caption)) {
@@ -739,6 +837,12 @@ bool Map::loadMap(const char* filename)
                 idProblem = true;
             }
         }
+    }
+
+    if (cancelled) {
+        mLoadError = corekit::FileResult{corekit::FileStatus::Cancelled}.reason();
+        CK_INFO("Loading %s was abandoned", filename);
+        return false;
     }
 
     if (idProblem) {

@@ -1,23 +1,21 @@
 #include "Settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include <SimpleIni.h>
 
+#include "SafeFile.h"
 #include "corekitc.h"
 
 namespace {
 
 const char* const kIniFile = "velmaris.ini";
 
-// Replaces `path` with the INI data (UTF-8 with byte order mark) through a
-// temporary file in the same directory, so that a failed or interrupted write
-// leaves the previous file untouched. Errors are logged and otherwise
+// Replaces the settings file with the INI data (UTF-8 with byte order mark)
+// atomically, through a symbolic link when the file is one. A settings file
+// that is not a regular file is left alone. Errors are logged and otherwise
 // ignored: the settings are not worth stopping the program for.
 void saveIni(const CSimpleIniA& ini, const std::string& path)
 {
@@ -26,33 +24,9 @@ void saveIni(const CSimpleIniA& ini, const std::string& path)
         CK_ERROR("Could not format the settings for %s", path.c_str());
         return;
     }
-    const std::string tmp = path + ".tmp-" + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        CK_ERROR("Could not write settings file %s", path.c_str());
-        return;
-    }
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        unlink(tmp.c_str());
-        CK_ERROR("Could not write settings file %s", path.c_str());
-    }
+    const corekit::FileResult result = corekit::ReplaceFileAtomically(path, data);
+    if (!result.ok())
+        CK_ERROR("Could not write settings file %s: %s", path.c_str(), result.reason().c_str());
 }
 
 }  // namespace
@@ -82,8 +56,14 @@ void Settings::reload()
     CK_INFO("Reading settings from %svelmaris.ini", mIniPath.c_str());
     CSimpleIniA ini;
     ini.SetUnicode(true);
-    // A missing or unreadable file leaves every value at its default.
-    ini.LoadFile(kIniFile);
+    // A missing or unreadable file leaves every value at its default; so does
+    // one that is no regular file (a FIFO would block the start) or too large.
+    std::string content;
+    const corekit::FileResult read = corekit::ReadRegularFile(kIniFile, corekit::kSettingsSizeLimit, content);
+    if (read.ok())
+        ini.LoadData(content.data(), content.size());
+    else if (!(read.status == corekit::FileStatus::SystemError && read.error == ENOENT))
+        CK_INFO("Settings file %s not read (%s): using the defaults", kIniFile, read.reason().c_str());
 
     // The window size of the program does not come from this file.
     (void)ini.GetLongValue("Window", "Width", 1024);

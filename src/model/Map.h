@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -149,6 +150,14 @@ public:
     // Diagram file reader and writer (defined with the file format code).
     bool loadMap(const char* filename);
     bool saveMap(const char* filename);
+    // Why the last loadMap failed, for messages: the system's text for a file
+    // that cannot be read, a short description for the others; empty after a
+    // successful load or when the only problem was a bad id.
+    const std::string& loadError() const { return mLoadError; }
+    // Called now and then while loadMap reads, parses and builds the diagram,
+    // with the share done so far (0 to 1). Returning false abandons the load
+    // (loadMap then fails with the reason "abgebrochen"). Empty: no reports.
+    std::function<bool(double share)> mLoadProgress;
 
     // --- drawing entry points (culled against mViewBoundingBox) ---
     void drawConnections(cairo_t* cr);
@@ -166,4 +175,6 @@ private:
     // Deletes every connection, then every shape, then the layers.
     void deleteAllObjects();
     bool insideViewBox(double x, double y) const;
+    bool loadMapContent(const char* filename);
+    std::string mLoadError;
 };

@@ -126,7 +126,7 @@ public:
 
     // True when every vertex node lies in the closed rectangle
     // x1 <= x <= x2, y1 <= y <= y2.
-    bool isInside(double x1, double y1, double x2, double y2);
+    virtual bool isInside(double x1, double y1, double x2, double y2);
 
     // --- text and style ---
     void setCaption(const char* caption);

@@ -111,3 +111,13 @@ void ShapeCircle::moveNode(Node*, double x, double y)
     if (mRadius < 10)
         mRadius = 10;
 }
+
+bool ShapeCircle::isInside(double x1, double y1, double x2, double y2)
+{
+    if (mShapeNodes.empty())
+        return false;
+    const double left = mShapeNodes[0]->mX;
+    const double top = mShapeNodes[0]->mY;
+    const double side = 2 * mRadius;
+    return left >= x1 && top >= y1 && left + side <= x2 && top + side <= y2;
+}

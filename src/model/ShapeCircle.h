@@ -21,6 +21,9 @@ public:
     double getWidth() override;
     double getHeight() override;
     int hitTest(double x, double y) override;
+    // Inside the box when the whole bounding square is (its one vertex node,
+    // the top-left corner, is not enough).
+    bool isInside(double x1, double y1, double x2, double y2) override;
     void draw(cairo_t* cr) override;
     std::string serialize() override;
     void recalcConnectionNodes() override;

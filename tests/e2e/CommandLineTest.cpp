@@ -204,7 +204,7 @@ TEST_F(StartUp, FileArgumentsAreCheckedAfterTheyWereMadeAbsolute)
         // A single dash is no option: "-v" is a second file.
         {{"a.vlm", "-v"}, "INFO: Nur eine .vlm-Datei kann angegeben werden\n"},
         // Resolved against the starting directory, not the program's own.
-        {{"sub/fehlt.vlm"}, "INFO: Datei \"" + (mWork / "sub" / "fehlt.vlm").string() + "\" kann nicht geladen werden\n"},
+        {{"sub/fehlt.vlm"}, "INFO: Datei \"" + (mWork / "sub" / "fehlt.vlm").string() + "\" kann nicht geladen werden: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--log", "log.txt"};

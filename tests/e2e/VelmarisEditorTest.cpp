@@ -255,7 +255,7 @@ TEST_F(VelmarisProgram, InvalidCallsExitWithTwo) {
   const Case cases[] = {
       {"two files", {"--testmode", "--demo", ok, "a.vlm", "b.vlm"}, "INFO: Nur eine .vlm-Datei kann angegeben werden"},
       {"unloadable diagram", {"--testmode", "--demo", ok, broken},
-       "INFO: Datei \"" + broken + "\" kann nicht geladen werden"},
+       "INFO: Datei \"" + broken + "\" kann nicht geladen werden: No such file or directory"},
       {"unreadable screenplay", {"--testmode", "--demo", missing}, "INFO: Drehbuch nicht lesbar: " + missing},
       {"bad screenplay", {"--testmode", "--demo", bad}, "INFO: Zeile 2: unbekannter Befehl klick"},
       {"zero speed", {"--testmode", "--demo", ok, "--demo-speed", "0"},

@@ -345,6 +345,8 @@ TEST(MainLoop, MotionEventsAreCoalescedToTheNewest) {
   app.runStart();
   app.turns(2);
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  // The window system's own motion (the pointer entering) may have been taken already.
+  probe->events.clear();
   for (int i = 1; i <= 3; ++i) {
     SDL_Event m = motion(a->id, 10 * i, 10 * i);
     ASSERT_EQ(SDL_PushEvent(&m), 1);
@@ -375,6 +377,42 @@ TEST(MainLoop, InjectedEventsComeFirstOnePerTurn) {
   EXPECT_EQ(keys, (std::vector<SDL_Keycode>{SDLK_a}));
   app.turns(2);
   EXPECT_EQ(keys, (std::vector<SDL_Keycode>{SDLK_a, SDLK_c, SDLK_b}));
+}
+
+TEST(MainLoop, BurstOfRealKeysBehindASlowFrameIsWorkedOffInOneTurn) {
+  class SlowApp : public TestApp {
+   public:
+    bool slow = false;
+    void onFrame(AppWindow* window) override {
+      TestApp::onFrame(window);
+      if (slow) SDL_Delay(40);
+    }
+  };
+  SlowApp app;
+  AppWindow* a = app.open(200, 150);
+  app.runStart();
+  app.settle();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  int keys = 0;
+  app.rawHook = [&](AppWindow*, GuiEvent& e) {
+    if (e.raw->type == SDL_KEYDOWN) ++keys;
+  };
+  // A slow frame, and 100 key presses queue up behind it, with motion between them.
+  app.slow = true;
+  app.runTurn();
+  for (int i = 0; i < 100; ++i) {
+    SDL_Event k = key(a->id, SDLK_a);
+    ASSERT_EQ(SDL_PushEvent(&k), 1);
+    SDL_Event m = motion(a->id, i, i);
+    ASSERT_EQ(SDL_PushEvent(&m), 1);
+  }
+  int turns = 0;
+  while (keys < 100 && turns < 200) {
+    app.runTurn();
+    ++turns;
+  }
+  EXPECT_EQ(keys, 100);
+  EXPECT_EQ(turns, 1) << "every pending real event is taken in the next turn";
 }
 
 TEST(MainLoop, ClosingAWindowQuitsAndEveryWindowHearsItOnce) {

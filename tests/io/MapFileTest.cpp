@@ -2,9 +2,13 @@
 // fixture files, the exact text of a small diagram, and safe saving.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -177,6 +181,7 @@ const FailureRow kFailureRows[] = {
     {"control_character.vlm", false, "ERROR", 0, 0},
     {"empty_file.vlm", false, "ERROR", 0, 0},
     {"truncated_first_tag.vlm", false, "ERROR", 0, 0},
+    {"two_map_roots.vlm", false, "ERROR", 0, 0},
     // Id problems: the shape is skipped, the rest loads, the result is false.
     {"shape_without_id.vlm", false, "UNGÜLTIGE ID. ABBRUCH!", 1, 0},
     {"shape_id_zero.vlm", false, "UNGÜLTIGE ID. ABBRUCH!", 1, 0},
@@ -585,3 +590,122 @@ TEST_F(MapFileTest, SaveKeepsPermissionsAndSymbolicLinks)
 }
 
 }  // namespace
+
+// --- hostile files ----------------------------------------------------------------
+
+TEST_F(MapFileTest, RefusedFilesNameTheirReason)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("pipe.vlm");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string loop = dir.file("loop.vlm");
+    fs::create_symlink("loop.vlm", loop);
+    const std::string large = dir.file("large.vlm");
+    {
+        std::ofstream(large) << "<Map/>";
+    }
+    // Sparse: no disk space, but larger than any diagram may be.
+    fs::resize_file(large, (512ull << 20) + 1);
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.file("missing.vlm"), std::strerror(ENOENT)},
+        {kData, std::strerror(EISDIR)},
+        {loop, std::strerror(ELOOP)},
+        // Neither blocks nor reads without end.
+        {fifo, "keine reguläre Datei"},
+        {"/dev/zero", "keine reguläre Datei"},
+        {large, "größer als 512 MiB"},
+        {kData + "/two_map_roots.vlm", "kein wohlgeformtes XML"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(load(c.path));
+        EXPECT_EQ(map->loadError(), c.reason);
+        EXPECT_EQ(shapeCount(*map), 0u);
+    }
+    // A good load clears the reason; an id problem has none to give.
+    EXPECT_TRUE(load(kData + "/good.vlm"));
+    EXPECT_EQ(map->loadError(), "");
+}
+
+TEST_F(MapFileTest, ProgressIsReportedAndCanAbandonTheLoad)
+{
+    TempDir dir;
+    const std::string path = dir.file("many.vlm");
+    {
+        Map big;
+        for (int i = 0; i < 3000; ++i) big.addRectangle(i * 10, 0, i * 10 + 100, 50);
+        ASSERT_TRUE(big.saveMap(path.c_str()));
+    }
+
+    std::vector<double> shares;
+    map->mLoadProgress = [&shares](double share) {
+        shares.push_back(share);
+        return true;
+    };
+    ASSERT_TRUE(load(path));
+    EXPECT_EQ(shapeCount(*map), 3000u);
+    ASSERT_GT(shares.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GE(shares.front(), 0.0);
+    EXPECT_LE(shares.back(), 1.0);
+    EXPECT_GT(shares.back(), 0.6) << "building the objects reports too";
+
+    // Each phase can stop the load: reading, parsing, building.
+    for (const double stopAt : {0.05, 0.3, 0.7}) {
+        SCOPED_TRACE(stopAt);
+        delete map;
+        map = new Map();
+        map->mFilename = "before.vlm";
+        map->mLoadProgress = [stopAt](double share) { return share < stopAt; };
+        EXPECT_FALSE(load(path));
+        EXPECT_EQ(map->loadError(), "abgebrochen");
+        EXPECT_EQ(map->mFilename, "before.vlm");
+    }
+}
+
+TEST_F(MapFileTest, OutOfMemoryWhileLoadingIsALoadFailure)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    TempDir dir;
+    const std::string path = dir.file("big.vlm");
+    {
+        // About 10 MB of links: its tree needs far more than the child may add.
+        std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Map>\n";
+        for (int i = 1; i <= 20000; ++i) {
+            const std::string x = std::to_string(i * 10);
+            text += "<Shape Id=\"" + std::to_string(i) + "\" Name=\"L\" Type=\"Link\">words<Nodes>";
+            for (int n = 0; n < 4; ++n)
+                text += "<Node Id=\"" + std::to_string(n) + "\" X=\"" + x + "\" Y=\"0\"/>";
+            text += "</Nodes><ConnectionNodes><Node Id=\"0\" Edge=\"0\" Percent=\"50\"/></ConnectionNodes></Shape>\n";
+        }
+        writeFile(path, text + "</Map>\n");
+    }
+    // In a child whose address space ends a little above what it uses now, the
+    // load runs out of memory part-way and must fail like any other load.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        unsigned long long vmKb = 0;
+        while (std::getline(status, line))
+            if (line.rfind("VmSize:", 0) == 0) vmKb = std::strtoull(line.c_str() + 7, nullptr, 10);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = (vmKb << 10) + (32ull << 20);
+        if (vmKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        const bool loaded = map->loadMap(path.c_str());
+        _exit(!loaded && map->loadError() == std::strerror(ENOMEM) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load did not fail with the memory reason";
+#endif
+}

@@ -150,6 +150,25 @@ TEST(ShapeInside, AllVerticesInClosedRectangle)
     EXPECT_FALSE(rect.isInside(10, 10, 49.9, 30));
 }
 
+TEST(ShapeInside, CircleOnlyWithItsWholeBoundingSquare)
+{
+    ShapeCircle circle(100, 100, 20);  // bounding square 100..140 on both axes
+    struct Band {
+        double x1, y1, x2, y2;
+        bool inside;
+    };
+    const Band bands[] = {
+        {90, 90, 110, 110, false},    // only the top-left corner (the vertex node)
+        {90, 90, 139, 150, false},    // right edge outside
+        {90, 90, 150, 139.9, false},  // bottom edge outside
+        {101, 90, 150, 150, false},   // left edge outside
+        {100, 100, 140, 140, true},   // exactly the square
+        {0, 0, 500, 500, true},
+    };
+    for (const Band& b : bands)
+        EXPECT_EQ(circle.isInside(b.x1, b.y1, b.x2, b.y2), b.inside) << b.x1 << "," << b.y1 << " " << b.x2 << "," << b.y2;
+}
+
 TEST(ShapeNear, SquareTolerancesFirstMatchWins)
 {
     ShapePolygon poly(0, 0, 100, 50);
