@@ -1,44 +1,41 @@
-// GuiScrollBar: the geometry and drag state of one scroll bar (vertical or
-// horizontal). It is a plain helper without base class; the widget that embeds it
-// decides when it shows, lays it out from its content and view sizes, forwards
-// presses and drags to it and draws it.
+// GuiScrollBar: the geometry of one scroll bar (track and thumb) with paging and thumb
+// dragging. A plain helper without virtual operations, held by value by the widget
+// that scrolls (the text control); it draws into that widget's renderer.
 #pragma once
 
 #include <SDL.h>
 
 class GuiScrollBar {
  public:
-  bool mVisible;
-  int mOrientation;  // 0 vertical, 1 horizontal
-  int mMinThumb;     // shortest thumb in pixels
-  SDL_Rect mTrack;
-  SDL_Rect mThumb;
-  bool mDragging;
-  int mDragStartMouse;  // pointer coordinate along the bar at the start of a drag
-  int mDragStartThumb;  // thumb start along the bar at the start of a drag
+  bool mVisible = false;
+  int mOrientation = 0;  // 0 vertical, 1 horizontal
+  int mMinThumb = 20;
+  SDL_Rect mTrack{0, 0, 0, 0};
+  SDL_Rect mThumb{0, 0, 0, 0};
+  bool mDragging = false;
+  int mDragStartMouse = 0;  // mouse coordinate along the bar at the press
+  int mDragStartThumb = 0;  // thumb start along the bar at the press
 
-  explicit GuiScrollBar(int orientation = 0, int minThumb = 20);
+  GuiScrollBar() = default;
+  GuiScrollBar(int orientation, int minThumb) : mOrientation(orientation), mMinThumb(minThumb) {}
 
-  // Places the track at (x, y, w, h) and sizes and positions the thumb for a
-  // content of `content` pixels seen through a view of `view` pixels at `pos`.
-  // maxPos < 0 takes content - view as the scroll range.
+  // Places the track at (x, y, w, h) and sizes and positions the thumb for a view of
+  // `view` pixels on `content` pixels scrolled to `pos`. The scroll range is maxPos,
+  // or content - view when maxPos is negative.
   void layout(int x, int y, int w, int h, int content, int view, int pos, int maxPos);
-  // Fills the track in the first colour, then the thumb in the second.
   void render(SDL_Renderer* renderer, SDL_Color track, SDL_Color thumb) const;
-
   bool hitTestThumb(int x, int y) const;
   bool hitTestTrack(int x, int y) const;
-
   void beginDrag(int coord);
-  // Scroll position for the pointer at `coord` during a thumb drag.
+  // The scroll position for the thumb dragged to the mouse coordinate `coord`.
   int dragTo(int coord, int content, int view, int maxPos) const;
-  // New position for a press on the track: one page back before the thumb, one
-  // page forward after it, unchanged on the thumb.
+  // Paging by a click at `coord` on the track: one page back before the thumb, one
+  // forward after it, unchanged on the thumb.
   int pageClick(int coord, int pos, int page) const;
 
  private:
+  int length() const { return mOrientation == 1 ? mTrack.w : mTrack.h; }
   int trackStart() const { return mOrientation == 1 ? mTrack.x : mTrack.y; }
-  int trackLength() const { return mOrientation == 1 ? mTrack.w : mTrack.h; }
   int thumbStart() const { return mOrientation == 1 ? mThumb.x : mThumb.y; }
   int thumbLength() const { return mOrientation == 1 ? mThumb.w : mThumb.h; }
 };
