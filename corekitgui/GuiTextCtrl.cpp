@@ -253,6 +253,8 @@ const GuiTextCtrl::GlyphTexture* GuiTextCtrl::glyphTexture(SDL_Renderer* rendere
     releaseGlyphTextures();
     mGlyphRenderer = renderer;
   }
+  // A text of very many different characters must not pin a texture for each one.
+  if (mGlyphTextures.size() > 4096) releaseGlyphTextures();
   const uint64_t key = (static_cast<uint64_t>(cp) << 1) | (selected ? 1u : 0u);
   auto it = mGlyphTextures.find(key);
   if (it != mGlyphTextures.end()) return it->second.texture ? &it->second : nullptr;

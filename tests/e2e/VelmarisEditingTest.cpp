@@ -241,7 +241,7 @@ TEST_F(VelmarisEditing, F2EditsTheShapeCaptionWithMarkUpAndALineBreak) {
         "move_to A 0.2\nclick\nkey F2\n"
         "wait_window \"Beschriftung ändern\" 5\nwindow \"Beschriftung ändern\"\n"
         "key ctrl+a\ntype \"<b>Neu</b> und\"\nkey Return\ntype \"<i>offen\"\n"
-        // Keys typed into the dialog never pan the diagram underneath.
+        // Letters that pan the diagram are text inside the dialog.
         "type \" wasd\"\n"
         "move_to ok 0.2\nclick\n"
         "wait_window_closed \"Beschriftung ändern\" 5\nwindow Velmaris\n"

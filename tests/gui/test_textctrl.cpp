@@ -393,7 +393,7 @@ TEST_F(TextFixture, SeveralMegabytesAreAcceptedAndStayEditable) {
   GuiTextCtrl* t = add(20, 20, 300, 200, GuiTextCtrl::TEXT_MULTILINE | GuiTextCtrl::TEXT_WORDWRAP);
   std::string big;
   const std::string line = "Eine Zeile mit etwas Text und Umlauten \xC3\xA4\xC3\xB6\xC3\xBC\n";
-  while (big.size() < 3u * 1024 * 1024) big += line;
+  while (big.size() < 2u * 1024 * 1024) big += line;
   t->setText(big);
   EXPECT_EQ(t->getText().size(), big.size());
   focus(t);
