@@ -1,12 +1,15 @@
 #include "Velmaris.h"
 
+#include "DocumentCommands.h"
 #include "GuiMenu.h"
 #include "GuiMenuBar.h"
 #include "GuiMenuItem.h"
 #include "GuiWindow.h"
 #include "GuiDialog.h"
 #include "GuiInputDialog.h"
+#include "GuiMessageBoxDialog.h"
 #include "Map.h"
+#include "RecentFiles.h"
 #include "Settings.h"
 #include "Error.h"
 #include "corekitc.h"
@@ -14,6 +17,8 @@
 
 
 #include <valgrind/callgrind.h>
+
+#include <strings.h>
 
 #include <string>
 
@@ -60,13 +65,32 @@ int display_under_mouse() {
   return 0;
 }
 
-// Fills the recent-files submenu; called on a fresh submenu at every opening.
+// The file name of a path with every "&" doubled, so that it shows as it stands.
+std::string menu_text_of_file(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string text;
+  for (char c : name) text += c == '&' ? std::string("&&") : std::string(1, c);
+  return text;
+}
+
+// Fills the recent-files submenu from the settings; called on a fresh submenu at
+// every opening. Entry i shows "&<i+1> name.vlm" (the tenth "1&0 ..."); with no
+// entries one item "(leer)" that does nothing.
 void build_recent_submenu(GuiMenu& menu) {
   for (GuiMenuItem* item : menu.mItems) delete item;
   menu.mItems.clear();
-  menu.mItems.push_back((new GuiMenuItem(Velmaris::RecentFile1, "Didel &1", false, nullptr))->setName("recent1"));
-  menu.mItems.push_back((new GuiMenuItem(Velmaris::RecentFile2, "Didel &2", false, nullptr))->setName("recent2"));
-  menu.mItems.push_back((new GuiMenuItem(Velmaris::RecentFile3, "Didel &3", false, nullptr))->setName("recent3"));
+  for (int i = 0; GlobalSettings && i < kRecentFileCount; ++i) {
+    const std::string& path = GlobalSettings->mRecentFile[i];
+    if (path.empty()) continue;
+    const int number = static_cast<int>(menu.mItems.size()) + 1;
+    const std::string key = number < 10 ? "&" + std::to_string(number) : std::string("1&0");
+    menu.mItems.push_back((new GuiMenuItem(Velmaris::RecentFile1 + i, key + " " + menu_text_of_file(path),
+                                           false, nullptr))
+                              ->setName("recent" + std::to_string(number)));
+  }
+  if (menu.mItems.empty())
+    menu.mItems.push_back((new GuiMenuItem(0, "(leer)", false, nullptr))->setName("recent_empty"));
 }
 
 bool shift_held(const SDL_Keysym& k) { return (k.mod & KMOD_SHIFT) != 0; }
@@ -75,6 +99,10 @@ bool alt_held(const SDL_Keysym& k) { return (k.mod & KMOD_ALT) != 0; }
 }  // namespace
 
 Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr) {
+  // Closing the only window must not turn into a quit request of its own: the close
+  // button asks about unsaved changes first (onCloseRequested), while SDL_QUIT stays
+  // what a termination signal sends.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   GlobalSettings = new Settings();
   GlobalMap = new Map();
   GlobalGuiEngine = this;
@@ -100,6 +128,8 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
   mVelmarisPanel->setUploadOnlyWhenChanged(true);
   setFramesOnDemand(true);
   mVelmarisPanel->setName("canvas");
+  mDocuments = std::make_unique<DocumentCommands>(this, mVelmarisPanel);
+  mVelmarisPanel->mOnQuitRequest = [this]() { mDocuments->quit(); };
 
   buildMenus(MainAppWindow);
 
@@ -117,10 +147,14 @@ void Velmaris::buildMenus(AppWindow* window) {
   file->mOwnedByBar = true;
   file->setName("file");
   file->mItems = {
-      (new GuiMenuItem(FileNew, "Neu", false, nullptr))->setName("file_new"),
-      (new GuiMenuItem(FileOpen, "Öffnen...", false, nullptr))->setName("file_open"),
+      (new GuiMenuItem(FileNew, "Neu", false, nullptr))->setName("file_new")->setShortcut("Strg+N"),
+      (new GuiMenuItem(FileOpen, "Öffnen...", false, nullptr))->setName("file_open")->setShortcut("Strg+O"),
       (new GuiMenuItem(0, "Z&uletzt verwendet", true, build_recent_submenu))->setName("file_recent"),
-      (new GuiMenuItem(AppQuit, "Beenden", false, nullptr))->setName("file_quit"),
+      (new GuiMenuItem(FileSave, "Speichern", false, nullptr))->setName("file_save")->setShortcut("Strg+S"),
+      (new GuiMenuItem(FileSaveAs, "Speichern unter...", false, nullptr))
+          ->setName("file_save_as")
+          ->setShortcut("Strg+Umschalt+S"),
+      (new GuiMenuItem(AppQuit, "Beenden", false, nullptr))->setName("file_quit")->setShortcut("Strg+Q"),
   };
   menubar1->addTopMenu("&Datei", file);
 }
@@ -182,6 +216,8 @@ void Velmaris::showViewMode() {
 }
 
 Velmaris::~Velmaris() {
+  if (mVelmarisPanel) mVelmarisPanel->mOnQuitRequest = nullptr;
+  mDocuments.reset();
   if (MainAppWindow && MainAppWindow->main_window) {
     // The menus of the bar belong to the application, not to the root: close them
     // (an open one is a child of the root) and delete them while the root and its
@@ -218,6 +254,14 @@ Velmaris::~Velmaris() {
 
 void Velmaris::onFrame(AppWindow* window) {
   if (!window || !window->main_window) return;
+  if (mDocuments && window == MainAppWindow) {
+    if (!mStarted) {
+      // The diagram named at start is loaded by now: offer a newer recovery copy.
+      mStarted = true;
+      mDocuments->offerRecovery();
+    }
+    mDocuments->update(GuiTicks());
+  }
   window->main_window->update(GuiTicks());
   if (mVelmarisPanel && mVelmarisPanel->needsRedraw() && mVelmarisPanel->wantsRedraw()) mVelmarisPanel->render();
   if (!frameNeeded()) return;
@@ -235,6 +279,9 @@ void Velmaris::handleModalEvent(AppWindow* window, GuiEvent& event) {
     if (event.cmd.cmd_id == GUI_CMD_BUTTON && dialog) {
       if (event.cmd.source_id == GUI_ID_MODAL_OK) dialog->onAccept();
       else if (event.cmd.source_id == GUI_ID_MODAL_CANCEL) dialog->onCancel();
+      // The Yes and No buttons of a question answer through the dialog's own hook.
+      else if (event.cmd.source_id == GUI_ID_MODAL_YES || event.cmd.source_id == GUI_ID_MODAL_NO)
+        dialog->onCommand(event);
     }
     return;  // other commands are dropped while a dialog is modal
   }
@@ -290,9 +337,55 @@ void Velmaris::handleCommand(GuiEvent& event) {
   const bool quitByMenu = event.cmd.cmd_id == GUI_CMD_MENU && event.cmd.source_id == AppQuit;
   const bool quitByParam = static_cast<uint16_t>(event.cmd.param) == AppQuit;
   if (quitByMenu || quitByParam) {
-    CK_INFO("Demo-app shutdown");
-    shutdown();
+    mDocuments->quit();
+    return;
   }
+  if (event.cmd.cmd_id != GUI_CMD_MENU) return;
+  const int id = event.cmd.source_id;
+  switch (id) {
+    case FileNew: mDocuments->newDocument(); break;
+    case FileOpen: mDocuments->open(); break;
+    case FileSave: mDocuments->save(); break;
+    case FileSaveAs: mDocuments->saveAs(); break;
+    default:
+      if (id >= RecentFile1 && id <= RecentFileLast) mDocuments->openRecent(id - RecentFile1);
+      break;
+  }
+}
+
+bool Velmaris::handleShortcut(const SDL_Keysym& key) {
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  if (!ctrl || alt || key.sym < SDLK_a || key.sym > SDLK_z) return false;
+  // A menu that is open closes first, as after choosing one of its items.
+  if (MainAppWindow && MainAppWindow->main_window) MainAppWindow->main_window->closeAllPopups(true);
+  const bool shift = (key.mod & KMOD_SHIFT) != 0;
+  switch (key.sym) {
+    case SDLK_n: mDocuments->newDocument(); break;
+    case SDLK_o: mDocuments->open(); break;
+    case SDLK_s:
+      if (shift) mDocuments->saveAs();
+      else mDocuments->save();
+      break;
+    case SDLK_q: mDocuments->quit(); break;
+    default: break;
+  }
+  return true;
+}
+
+bool Velmaris::onCloseRequested(AppWindow* window) {
+  (void)window;
+  return !mDocuments || mDocuments->closeRequested();
+}
+
+bool Velmaris::openAtStart(const std::string& path) {
+  if (!mVelmarisPanel || !mVelmarisPanel->loadMapFile(path)) return false;
+  if (GlobalSettings) {
+    GlobalSettings->mLastOpenPath = path.substr(0, path.find_last_of('/'));
+    GlobalSettings->mLastMapFilename = path;
+    recentFilesPush(GlobalSettings->mRecentFile, path);
+  }
+  return true;
 }
 
 void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
@@ -302,7 +395,9 @@ void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
     // Input boxes are the only dialogs whose answer carries text for the panel;
     // any other dialog hands null, which the panel ignores.
     if (mVelmarisPanel) mVelmarisPanel->takeInput(dynamic_cast<GuiInputDialog*>(event.cmd.source));
+    // The window goes first: an answer may open the next dialog at once.
     requestDestroy(event.window_id);
+    if (mDocuments) mDocuments->takeAnswer(event.cmd.source, event.cmd.source_id);
     return;
   }
 
@@ -310,6 +405,8 @@ void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
   // program the way closing its window does; without this the editor could only be
   // killed.
   if (event.type == GE_RawSDL && event.raw && event.raw->type == SDL_QUIT) {
+    // No question here: the unsaved work goes into the recovery file instead.
+    if (mDocuments) mDocuments->terminating();
     shutdown();
     return;
   }
@@ -326,8 +423,20 @@ void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
 
   if (!event.raw || !window || !window->main_window) return;
   const SDL_Event& e = *event.raw;
+  if (e.type == SDL_DROPFILE && e.drop.file) {
+    // A diagram dropped onto the window opens as if chosen in "Öffnen...".
+    const std::string path = e.drop.file;
+    if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".vlm") == 0) {
+      CK_INFO("Dropped %s", path.c_str());
+      mDocuments->openPath(path);
+    } else {
+      CK_INFO("Dropped %s is no diagram and is ignored", path.c_str());
+    }
+    return;
+  }
   if (e.type == SDL_KEYDOWN) {
     const SDL_Keysym& k = e.key.keysym;
+    if (handleShortcut(k)) return;
     if (shift_held(k) && k.sym == SDLK_o) {
       if (!is_profiling) {
         is_profiling = true;

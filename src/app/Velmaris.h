@@ -12,7 +12,11 @@
 #include "VelmarisPanel.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
+
+class DocumentCommands;
 
 class GuiMenuBar;
 class GuiMenu;
@@ -23,13 +27,15 @@ extern GuiMenuBar* menubar1;
 
 class Velmaris : public GuiEngine {
  public:
-  // Command ids of the application's menus. Only FileNew, FileOpen and AppQuit are
-  // used by menu items; the others are reserved for menus that do not exist yet.
+  // Command ids of the application's menus. FileNew, FileOpen, FileSave, FileSaveAs
+  // and AppQuit are used by menu items; the others are reserved for menus that do not
+  // exist yet.
   enum Command : uint16_t {
     None = 0,
     FileNew = 257,
     FileOpen = 258,
     FileSave = 259,
+    FileSaveAs = 260,
     FileQuit = 511,
     EditUndo = 513,
     EditRedo = 514,
@@ -42,8 +48,8 @@ class Velmaris : public GuiEngine {
     AppQuit = 65535,
   };
 
-  // Item ids of the recent-files submenu.
-  enum { RecentFile1 = 1100, RecentFile2 = 1101, RecentFile3 = 1102 };
+  // Item ids of the recent-files submenu: entry i (0 = most recent) has RecentFile1 + i.
+  enum { RecentFile1 = 1100, RecentFileLast = 1109 };
 
   VelmarisPanel* mVelmarisPanel;        // owned by the main window's root
   GuiButtonGroup mToolGroup;            // radio group of the tool buttons
@@ -69,6 +75,13 @@ class Velmaris : public GuiEngine {
 
   // The editor panel (the entry point loads the diagram through it).
   VelmarisPanel* panel() const { return mVelmarisPanel; }
+  // The file commands and the safe keeping of the document.
+  DocumentCommands* documents() const { return mDocuments.get(); }
+  // The window's close button asks about unsaved changes first.
+  bool onCloseRequested(AppWindow* window) override;
+  // Loads the diagram named at start (through the panel, as the entry point expects)
+  // and records it as the document and the most recent file.
+  bool openAtStart(const std::string& path);
 
   // Highlight of pressed tool bar buttons.
   static constexpr SDL_Color kHighlight{150, 190, 240, 255};
@@ -78,4 +91,10 @@ class Velmaris : public GuiEngine {
   void handleModalEvent(AppWindow* window, GuiEvent& event);
   void handleCommand(GuiEvent& event);
   void focusPanel();
+  // Ctrl+letter: the main window's shortcuts. True when the key was one (taken or
+  // not): such keys never reach the editor panel.
+  bool handleShortcut(const SDL_Keysym& key);
+
+  std::unique_ptr<DocumentCommands> mDocuments;
+  bool mStarted = false;  // the first frame has offered the recovery
 };

@@ -138,6 +138,8 @@ VelmarisPanel::VelmarisPanel(GuiObject* parent, int id, int x, int y, int w, int
     mMap->addConnection(s1, 0, s2, 0);
     mMap->clearShapeSelections();
     mMap->addSelection(s2);
+    // The sample is no work of the user's: nothing to save or to ask about.
+    mMap->setModified(false);
     resetBoundingBox();
 }
 
@@ -432,18 +434,67 @@ void VelmarisPanel::addShape(Shape* s) {
 // ---------------------------------------------------------------------------
 // Files
 
-bool VelmarisPanel::loadMapFile(const std::string& path) {
+void VelmarisPanel::forgetDiagram() {
     // A running drag commits against the old diagram before it goes away.
     endAction();
     clearSelectionPreview();
     mIsEmptyDrag = false;
     mIsDragging = false;
     mEditObject = nullptr;
+    s1 = nullptr;
+    s2 = nullptr;
+}
+
+void VelmarisPanel::replaceMap(Map* fresh) {
+    if (!fresh || fresh == mMap) return;
+    forgetDiagram();
+    Map* old = mMap;
+    mMap = fresh;
+    if (GlobalMap == old) GlobalMap = fresh;
+    delete old;
+    mMap->clearAllSelections();
+    mMap->validate();
+    centerOnShapes();
+    resetBoundingBox();
+    requestRedraw();
+    mCenterOnResize = true;
+}
+
+bool VelmarisPanel::deleteSelection() {
+    if (mLca) return false;
+    if (mMap->mSelectedShapes.empty() && mMap->mSelectedConnections.empty()) return false;
+    const std::vector<Shape*> shapes = mMap->mSelectedShapes;
+    const std::vector<Connection*> connections = mMap->mSelectedConnections;
+    clearSelectionPreview();
+    mMap->clearAllSelections();
+    mMap->clearNodeSelections();
+    for (Connection* c : connections) {
+        if (mEditObject == c) mEditObject = nullptr;
+        if (mMap->isAvailable(c)) mMap->deleteConnection(c);
+    }
+    for (Shape* shape : shapes) {
+        if (mEditObject == shape) mEditObject = nullptr;
+        if (shape == s1) s1 = nullptr;
+        if (shape == s2) s2 = nullptr;
+        // Connections of the shape go first; the edited object may be one of them.
+        std::vector<Connection*> touching;
+        mMap->getConnectionsOfShape(shape, touching);
+        for (Connection* c : touching)
+            if (mEditObject == c) mEditObject = nullptr;
+        mMap->deleteConnectionsOfShape(shape);
+        mMap->deleteShape(shape);
+    }
+    CK_INFO("Deleted %zu shapes and %zu connections", shapes.size(), connections.size());
+    mMap->setModified(true);
+    requestRedraw();
+    return true;
+}
+
+bool VelmarisPanel::loadMapFile(const std::string& path) {
+    forgetDiagram();
 
     mMap->clear();
     mMap->clearAllSelections();
-    s1 = nullptr;
-    s2 = nullptr;
 
     Uint64 start = SDL_GetPerformanceCounter();
     bool ok = mMap->loadMap(path.c_str());
@@ -829,7 +880,12 @@ void VelmarisPanel::keyPressed(GuiEvent& event) {
     switch (event.raw->key.keysym.sym) {
         case SDLK_ESCAPE:
             if (mTool != Tool::Select) setTool(Tool::Select);
+            else if (mOnQuitRequest) mOnQuitRequest();
             else if (GlobalGuiEngine) GlobalGuiEngine->shutdown();
+            break;
+        case SDLK_DELETE:
+        case SDLK_BACKSPACE:
+            deleteSelection();
             break;
         case SDLK_PLUS:
         case SDLK_KP_PLUS:

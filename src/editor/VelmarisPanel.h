@@ -98,6 +98,10 @@ public:
     // window keeps its tool bar in step).
     std::function<void(Tool)> mOnToolChanged;
     std::function<void()> mOnViewModeChanged;
+    // Called instead of ending the program when Escape is pressed with the
+    // selection tool (the main window first asks about unsaved changes);
+    // empty: the engine shuts down at once.
+    std::function<void()> mOnQuitRequest;
     // Open caption or name dialog (not owned), the object it edits and
     // whether it edits the name.
     GuiInputDialog* mEditDialog;
@@ -188,6 +192,16 @@ public:
     // Replaces the diagram with the file's content and centres it; the result
     // of the loader.
     bool loadMapFile(const std::string& path);
+    // Makes `fresh` the diagram that is shown and edited (also GlobalMap),
+    // deletes the old map and forgets everything that pointed into it, then
+    // centres the view on the new diagram. Takes ownership of `fresh`.
+    void replaceMap(Map* fresh);
+
+    // --- editing ---
+    // Deletes the selected shapes with their connections and the selected
+    // connections; false (and nothing changed) when nothing was selected or a
+    // drag is under way.
+    bool deleteSelection();
 
     // --- mouse ---
     void mouseLeftDown(GuiEvent& event);
@@ -238,6 +252,9 @@ private:
     SDL_Window* sdlWindow() const;
     // Deletes the running drag action, which commits it.
     void endAction();
+    // Ends a drag and drops every pointer into the diagram (hover preview, edited
+    // object, the sample shapes) before the diagram is cleared or replaced.
+    void forgetDiagram();
     // Grid spacing from the settings (10 by 10 without settings).
     static int rasterX();
     static int rasterY();

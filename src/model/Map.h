@@ -149,6 +149,13 @@ public:
     // Diagram file reader and writer (defined with the file format code).
     bool loadMap(const char* filename);
     bool saveMap(const char* filename);
+    // Writes the diagram to the file the way saveMap does (atomically), but leaves the
+    // file name and the modified flag alone: for copies such as recovery files.
+    bool writeMapCopy(const char* filename);
+    // Why the last loadMap, saveMap or writeMapCopy failed: the first problem it met, in
+    // one line (the system's error text for files that cannot be opened or written).
+    // Empty after a call that succeeded.
+    std::string mFileError;
 
     // --- drawing entry points (culled against mViewBoundingBox) ---
     void drawConnections(cairo_t* cr);
