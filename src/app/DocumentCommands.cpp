@@ -236,13 +236,9 @@ bool DocumentCommands::saveTo(const std::string& requested) {
 
 bool DocumentCommands::loadFile(const std::string& path) {
   // The file goes into a map of its own; the diagram on screen is replaced only when
-  // the whole file was read. Connection routing looks at GlobalMap, so the new map
-  // stands in for it while it loads.
+  // the whole file was read.
   Map* fresh = new Map();
-  Map* shown = GlobalMap;
-  GlobalMap = fresh;
   const bool ok = fresh->loadMap(path.c_str());
-  GlobalMap = shown;
   if (!ok) {
     const std::string reason = fresh->mFileError.empty() ? std::string("unbekannter Fehler") : fresh->mFileError;
     delete fresh;
@@ -301,10 +297,7 @@ bool DocumentCommands::takeAnswer(GuiObject* source, int result) {
     if (result == static_cast<int>(ModalResult::Yes)) {
       const std::string document = map() ? map()->mFilename : std::string();
       Map* fresh = new Map();
-      Map* shown = GlobalMap;
-      GlobalMap = fresh;
       const bool ok = fresh->loadMap(file.c_str());
-      GlobalMap = shown;
       if (ok) {
         fresh->mFilename = document;
         fresh->setModified(true);

@@ -11,6 +11,7 @@
 #include "Map.h"
 #include "RecentFiles.h"
 #include "Settings.h"
+#include "SnapGrid.h"
 #include "Error.h"
 #include "corekitc.h"
 #include "global.h"
@@ -104,6 +105,7 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
   // what a termination signal sends.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   GlobalSettings = new Settings();
+  SetSnapGrid(&GlobalSettings->mRasterX, &GlobalSettings->mRasterY);
   GlobalMap = new Map();
   GlobalGuiEngine = this;
 
@@ -116,6 +118,7 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
     // either, so the map and the settings are released here.
     delete GlobalMap;
     GlobalMap = nullptr;
+    ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;
     GlobalSettings = nullptr;
     throw corekit::Error("Das Hauptfenster konnte nicht erstellt werden");
@@ -129,7 +132,6 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
   setFramesOnDemand(true);
   mVelmarisPanel->setName("canvas");
   mDocuments = std::make_unique<DocumentCommands>(this, mVelmarisPanel);
-  mVelmarisPanel->mOnQuitRequest = [this]() { mDocuments->quit(); };
 
   buildMenus(MainAppWindow);
 
@@ -199,6 +201,8 @@ void Velmaris::createToolBar() {
     focusPanel();
   });
   mVelmarisPanel->mOnViewModeChanged = [this]() { showViewMode(); };
+  // Escape with the selection tool quits like "Beenden", asking about unsaved changes.
+  mVelmarisPanel->mOnQuitRequested = [this]() { mDocuments->quit(); };
   showViewMode();
 }
 
@@ -216,7 +220,7 @@ void Velmaris::showViewMode() {
 }
 
 Velmaris::~Velmaris() {
-  if (mVelmarisPanel) mVelmarisPanel->mOnQuitRequest = nullptr;
+  if (mVelmarisPanel) mVelmarisPanel->mOnQuitRequested = nullptr;
   mDocuments.reset();
   if (MainAppWindow && MainAppWindow->main_window) {
     // The menus of the bar belong to the application, not to the root: close them
@@ -245,6 +249,7 @@ Velmaris::~Velmaris() {
     GlobalMap = nullptr;
   }
   if (GlobalSettings) {
+    ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;
     GlobalSettings = nullptr;
   }
