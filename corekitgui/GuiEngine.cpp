@@ -2,6 +2,7 @@
 // on demand, the modal state, full screen, "--window-size" and the texture retire ring.
 #include "GuiEngine.h"
 
+#include "GuiComboBox.h"
 #include "GuiDialog.h"
 #include "GuiWindow.h"
 
@@ -568,6 +569,7 @@ bool GuiEngine::finishAppWindow(AppWindow* rec, const std::string& title, int w,
     releaseCairoBuffer(rec);
     if (rec->renderer) {
       OnRendererDestroyed(rec->renderer);
+      GuiComboBox::ReleaseArrowTexture(rec->renderer);
       SDL_DestroyRenderer(rec->renderer);
       rec->renderer = nullptr;
     }
@@ -600,6 +602,7 @@ AppWindow* GuiEngine::createWithRoot(GuiEngine* engine, const std::string& title
     delete root;
     if (rec->renderer) {
       OnRendererDestroyed(rec->renderer);
+      GuiComboBox::ReleaseArrowTexture(rec->renderer);
       SDL_DestroyRenderer(rec->renderer);
     }
     if (rec->window) SDL_DestroyWindow(rec->window);
@@ -777,7 +780,10 @@ bool GuiEngine::destroyWindow(Uint32 id) {
     delete rec->main_window;
     rec->main_window = nullptr;
 
-    if (rec->renderer) OnRendererDestroyed(rec->renderer);
+    if (rec->renderer) {
+      OnRendererDestroyed(rec->renderer);
+      GuiComboBox::ReleaseArrowTexture(rec->renderer);
+    }
 
     if (rec->texture) SDL_DestroyTexture(rec->texture);
     rec->texture = nullptr;

@@ -104,5 +104,7 @@ GuiInputDialog* GuiInputBox(const std::string& prompt, const std::string& title,
   engine->attachDialog(rec);
   engine->openModal(root);
   root->setFocus(root->mText);
+  // A menu closed earlier may have stopped the window system's text input.
+  SDL_StartTextInput();
   return root;
 }

@@ -230,7 +230,6 @@ GuiMessageBoxDialog* GuiMessageBox(std::string text, std::string title, long fla
   if (icon) textHeight = std::max(textHeight, 32);
   const int H = std::max(textHeight + 75, 130);
 
-  const int requestedX = x, requestedY = y;
   if (flags & GUI_MB_CENTER) {
     x = SDL_WINDOWPOS_CENTERED;
     y = SDL_WINDOWPOS_CENTERED;
@@ -245,8 +244,6 @@ GuiMessageBoxDialog* GuiMessageBox(std::string text, std::string title, long fla
     y = y < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : (haveArea ? y + area.y : y);
   }
   const int placedX = x, placedY = y;
-  (void)requestedX;
-  (void)requestedY;
   engine->resolveDialogPosition(x, y, W, H);
 
   AppWindow* rec = nullptr;

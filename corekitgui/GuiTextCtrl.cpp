@@ -1033,6 +1033,7 @@ void GuiTextCtrl::handleButtonDown(const SDL_Event& e) {
   GuiEngine* engine = mWindow ? mWindow->mEngine : GlobalGuiEngine;
   if (engine) engine->mActiveEditable = this;
   mFocused = true;
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();
   const int mx = e.button.x, my = e.button.y;
   if (mVScroll.mVisible && mVScroll.hitTestTrack(mx, my)) {
     mScrollbarClick = true;
