@@ -470,7 +470,7 @@ const char* const kEditDiagram =
     "<ConnectionNodes><Node Id=\"0\" Edge=\"0\" Percent=\"50\"/><Node Id=\"1\" Edge=\"1\" Percent=\"50\"/>"
     "<Node Id=\"2\" Edge=\"2\" Percent=\"50\"/><Node Id=\"3\" Edge=\"3\" Percent=\"50\"/></ConnectionNodes>"
     "</Shape>\n"
-    "<Connection Id=\"5\" Name=\"AB\">"
+    "<Connection Id=\"5\" Name=\"AB\">\n"
     "<ConnectionNodes><Node ShapeId=\"1\" Id=\"1\"/><Node ShapeId=\"2\" Id=\"3\"/></ConnectionNodes>"
     "</Connection>\n"
     "</Map>\n";

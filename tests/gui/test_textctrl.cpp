@@ -365,9 +365,14 @@ TEST_F(TextFixture, TypedTextIsDrawnAndTheCaretFollowsWindowFocus) {
   type("Wxyz");
   Frame f = Frame::of(win);
   EXPECT_GT(darkPixels(f, SDL_Rect{22, 20, 60, 24}), 20);
+  // Losing the window focus hides the caret once the change lasted 50 ms.
   app.mWindowFocused = false;
-  Clock::now += 60;
-  app.turns(3);
+  app.turns(1);
+  Clock::now += 30;
+  app.turns(1);
+  EXPECT_TRUE(t->mCaretActive);
+  Clock::now += 30;
+  app.turns(1);
   EXPECT_FALSE(t->mCaretActive);
 }
 
@@ -379,6 +384,7 @@ TEST_F(TextFixture, SetValueTextRepairsInvalidUtf8) {
   EXPECT_EQ(v, "Gr\xC3\xBC\xEF\xBF\xBD");
   EXPECT_EQ(t->mChars.size(), 4u);
   focus(t);
+  press(SDLK_END);
   type("\xE2\x82");  // a half character typed is replaced too
   EXPECT_EQ(t->getText(), "Gr\xC3\xBC\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
