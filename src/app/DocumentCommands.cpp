@@ -2,6 +2,7 @@
 
 #include "GuiDialog.h"
 #include "GuiEngine.h"
+#include "GuiFileDialog.h"
 #include "GuiMessageBoxDialog.h"
 #include "GuiWindow.h"
 #include "Map.h"
@@ -12,10 +13,6 @@
 #include "corekitc.h"
 #include "global.h"
 
-#if __has_include("GuiFileDialog.h")
-#include "GuiFileDialog.h"
-#define VELMARIS_HAVE_CHOOSER 1
-#endif
 
 #include <sys/stat.h>
 
@@ -183,7 +180,6 @@ void DocumentCommands::perform(Action action, const std::string& path) {
 
 void DocumentCommands::openChooser(bool saveMode) {
   mChooserSaves = saveMode;
-#ifdef VELMARIS_HAVE_CHOOSER
   const std::string initialName = saveMode && map() ? baseName(map()->mFilename) : std::string();
   mChooser = GuiFileBox(saveMode ? GuiFileDialog::Mode::Save : GuiFileDialog::Mode::Open,
                         saveMode ? "Speichern unter" : "Öffnen", chooserFolder(saveMode), {".vlm"},
@@ -192,10 +188,6 @@ void DocumentCommands::openChooser(bool saveMode) {
     CK_ERROR("The file chooser cannot be shown");
     mPending = Action::None;
   }
-#else
-  CK_ERROR("No file chooser in this build");
-  mPending = Action::None;
-#endif
 }
 
 std::string DocumentCommands::chooserFolder(bool saveMode) const {
@@ -316,7 +308,6 @@ bool DocumentCommands::takeAnswer(GuiObject* source, int result) {
     }
     return true;
   }
-#ifdef VELMARIS_HAVE_CHOOSER
   if (source == mChooser) {
     GuiFileDialog* chooser = mChooser;
     mChooser = nullptr;
@@ -332,7 +323,6 @@ bool DocumentCommands::takeAnswer(GuiObject* source, int result) {
     }
     return true;
   }
-#endif
   return false;
 }
 

@@ -7,6 +7,8 @@
 #include "DocumentCommands.h"
 #include "GuiDialog.h"
 #include "GuiEngine.h"
+#include "GuiFileDialog.h"
+#include "GuiTextCtrl.h"
 #include "GuiMenu.h"
 #include "GuiMenuBar.h"
 #include "GuiMessageBoxDialog.h"
@@ -525,6 +527,68 @@ TEST_F(DocumentTest, RecoveryOfferDeclinedRemovesTheCopy) {
   clickOn(window("Wiederherstellen"), "no");
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_FALSE(map()->isModified());
+}
+
+TEST_F(DocumentTest, YesOnAnUnnamedDiagramAsksForANameFirst) {
+  map()->setModified(true);  // the sample, changed
+  struct Case {
+    const char* chooserAnswer;
+    bool actionGoesOn;
+  };
+  for (const Case& c : {Case{"cancel", false}, Case{"ok", true}}) {
+    SCOPED_TRACE(c.chooserAnswer);
+    key(SDLK_n, KMOD_LCTRL);
+    clickOn(window("Ungespeicherte Änderungen"), "yes");
+    AppWindow* chooser = window("Speichern unter");
+    ASSERT_NE(chooser, nullptr);
+    auto* dialog = dynamic_cast<GuiFileDialog*>(chooser->main_window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->mode(), GuiFileDialog::Mode::Save);
+    // A new document's first folder is the one the program was started from.
+    EXPECT_EQ(dialog->folder(), tmp.string());
+    ASSERT_TRUE(dialog->nameField()->setValueText("skizze"));
+    clickOn(chooser, c.chooserAnswer);
+    EXPECT_EQ(window("Speichern unter"), nullptr);
+    EXPECT_EQ(fs::exists(tmp / "skizze.vlm"), c.actionGoesOn);
+    EXPECT_EQ(shapeCount(map()), c.actionGoesOn ? 0u : 2u);
+    EXPECT_EQ(map()->isModified(), !c.actionGoesOn);
+  }
+  EXPECT_EQ(GlobalSettings->mRecentFile[0], (tmp / "skizze.vlm").string());
+}
+
+TEST_F(DocumentTest, OpenAndSaveAsUseTheChooserInTheDocumentsFolder) {
+  fs::create_directory(tmp / "projekt");
+  std::ofstream(tmp / "projekt" / "eins.vlm", std::ios::binary) << kDiagram;
+  ASSERT_TRUE(app->openAtStart((tmp / "projekt" / "eins.vlm").string()));
+  std::ofstream(tmp / "projekt" / "zwei.vlm", std::ios::binary) << kDiagram;
+
+  key(SDLK_o, KMOD_LCTRL);
+  AppWindow* chooser = window("Öffnen");
+  ASSERT_NE(chooser, nullptr);
+  auto* dialog = dynamic_cast<GuiFileDialog*>(chooser->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->mode(), GuiFileDialog::Mode::Open);
+  EXPECT_EQ(dialog->folder(), (tmp / "projekt").string());
+  // A typed name is taken in the folder the chooser shows, not the working directory.
+  ASSERT_TRUE(dialog->nameField()->setValueText("zwei.vlm"));
+  clickOn(chooser, "ok");
+  EXPECT_EQ(map()->mFilename, (tmp / "projekt" / "zwei.vlm").string());
+  EXPECT_EQ(GlobalSettings->mLastOpenPath, (tmp / "projekt").string());
+
+  key(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+  chooser = window("Speichern unter");
+  ASSERT_NE(chooser, nullptr);
+  dialog = dynamic_cast<GuiFileDialog*>(chooser->main_window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->folder(), (tmp / "projekt").string());
+  ASSERT_TRUE(dialog->nameField()->setValueText("drei"));
+  clickOn(chooser, "ok");
+  EXPECT_EQ(map()->mFilename, (tmp / "projekt" / "drei.vlm").string());
+  EXPECT_FALSE(map()->isModified());
+  EXPECT_EQ(readFile(tmp / "projekt" / "drei.vlm").substr(0, 5), "<?xml");
+  EXPECT_EQ(GlobalSettings->mRecentFile[0], (tmp / "projekt" / "drei.vlm").string());
+  EXPECT_EQ(GlobalSettings->mRecentFile[1], (tmp / "projekt" / "zwei.vlm").string());
+  EXPECT_EQ(docs->desktopTitle(), "drei.vlm – Velmaris");
 }
 
 }  // namespace
