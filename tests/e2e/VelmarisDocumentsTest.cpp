@@ -174,6 +174,61 @@ class VelmarisDocuments : public ::testing::Test {
   }
 };
 
+// The n-th "<Node Id=\"0\" X=.. Y=..>" of a file as "x,y" (shapes in file order).
+std::string firstNodeOf(const std::string& text, int shape) {
+  size_t at = 0;
+  for (int i = 0; i <= shape; ++i) {
+    at = text.find("<Shape ", at);
+    if (at == std::string::npos) return "";
+    ++at;
+  }
+  const size_t node = text.find("<Node Id=\"0\" X=\"", at);
+  if (node == std::string::npos) return "";
+  const size_t x = node + 16;
+  const size_t xEnd = text.find('"', x);
+  const size_t y = text.find("Y=\"", xEnd) + 3;
+  return text.substr(x, xEnd - x) + "," + text.substr(y, text.find('"', y) - y);
+}
+
+TEST_F(VelmarisDocuments, DrawSaveIntoAChosenFolderAndStartAgainOnTheFile) {
+  fs::create_directory(mWork / "ziel");
+  const fs::path saved = mWork / "ziel" / "neu.vlm";
+  // The sample diagram: #1 moves one step right, a rectangle is drawn with the tool.
+  const Outcome out = play("move_to #1 0.1\nclick\nkey Right\nexpect canvas.#1.node0 20,10\n"
+                           "move_to tool_rectangle 0.1\nclick\nmove_to @420,300 0.1\nclick\n"
+                           "key ctrl+s\n"
+                           "wait_window \"Speichern unter\" 5\nwindow \"Speichern unter\"\n"
+                           "set path " + (mWork / "ziel").string() + "\nmove_to path 0.1\nclick\nkey Return\n"
+                           "move_to filename 0.1\nclick\ntype neu\nkey Return\n"
+                           "wait_window_closed \"Speichern unter\" 5\nwindow Velmaris\n"
+                           "finish\n",
+                           {});
+  EXPECT_EQ(out.exitCode, 0) << out.log;
+  ASSERT_TRUE(fs::exists(saved)) << out.log;
+  const std::string bytes = readFile(saved);
+  EXPECT_EQ(bytes, resaved(saved, mWork / "wieder.vlm"));
+  const std::string drawn = firstNodeOf(bytes, 0);  // the drawn rectangle lies on top
+  ASSERT_FALSE(drawn.empty()) << bytes;
+
+  const Outcome again = play("expect canvas.#1.node0 20,10\nexpect canvas.#2.node0 180,180\n"
+                             "expect canvas.#4.node0 " + drawn + "\nfinish\n",
+                             {saved.string()});
+  EXPECT_EQ(again.exitCode, 0) << again.log;
+  auto ini = pathSettings(readFile(mDir / "velmaris.ini"));
+  EXPECT_EQ(ini["RecentFile1"], saved.string());
+}
+
+TEST_F(VelmarisDocuments, YesOnAnUnnamedDiagramAsksForAName) {
+  const Outcome out = play(std::string("move_to #1 0.1\nclick\nkey Down\nkey Escape\n") +
+                               "wait_window " + kQuestion + " 5\nwindow " + kQuestion + "\nmove_to yes 0.1\nclick\n" +
+                               "wait_window \"Speichern unter\" 5\nwindow \"Speichern unter\"\n"
+                               "move_to cancel 0.1\nclick\nwait_window_closed \"Speichern unter\" 5\n"
+                               // The name was not given: the program goes on with the diagram.
+                               "window Velmaris\nexpect canvas.#1.node0 10,20\nfinish\n",
+                           {});
+  EXPECT_EQ(out.exitCode, 0) << out.log;
+}
+
 TEST_F(VelmarisDocuments, EscapeAfterAnEditAsksCancelStaysNoQuitsWithoutWriting) {
   const std::string diagram = file("plan.vlm", kDiagram);
   const Outcome out = play(
