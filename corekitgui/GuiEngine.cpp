@@ -2,6 +2,7 @@
 // on demand, the modal state, full screen, "--window-size" and the texture retire ring.
 #include "GuiEngine.h"
 
+#include "GuiComboBox.h"
 #include "GuiDialog.h"
 #include "GuiWindow.h"
 
@@ -357,6 +358,8 @@ void GuiEngine::runStart() {
   GuiGlobalStartTime = GuiTicks();
 }
 
+bool GuiEngine::onCloseRequested(AppWindow*) { return true; }
+
 void GuiEngine::run() {
   runStart();
   while (runTurn()) {
@@ -449,11 +452,15 @@ bool GuiEngine::runTurn() {
     requestFrame();
     if (ev.type == SDL_WINDOWEVENT) {
       switch (ev.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          // Closing any top-level window quits; every window is told once below.
+        case SDL_WINDOWEVENT_CLOSE: {
+          // Closing any top-level window quits, unless the application keeps it open;
+          // every window is told once below.
+          auto it = mWindows.find(ev.window.windowID);
+          AppWindow* closing = it != mWindows.end() ? it->second : nullptr;
           ev.window.event = SDL_WINDOWEVENT_NONE;
-          mQuitRequested = true;
+          if (onCloseRequested(closing)) mQuitRequested = true;
           break;
+        }
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           auto it = mWindows.find(ev.window.windowID);
           if (it != mWindows.end() && it->second) {
@@ -562,6 +569,7 @@ bool GuiEngine::finishAppWindow(AppWindow* rec, const std::string& title, int w,
     releaseCairoBuffer(rec);
     if (rec->renderer) {
       OnRendererDestroyed(rec->renderer);
+      GuiComboBox::ReleaseArrowTexture(rec->renderer);
       SDL_DestroyRenderer(rec->renderer);
       rec->renderer = nullptr;
     }
@@ -594,6 +602,7 @@ AppWindow* GuiEngine::createWithRoot(GuiEngine* engine, const std::string& title
     delete root;
     if (rec->renderer) {
       OnRendererDestroyed(rec->renderer);
+      GuiComboBox::ReleaseArrowTexture(rec->renderer);
       SDL_DestroyRenderer(rec->renderer);
     }
     if (rec->window) SDL_DestroyWindow(rec->window);
@@ -771,7 +780,10 @@ bool GuiEngine::destroyWindow(Uint32 id) {
     delete rec->main_window;
     rec->main_window = nullptr;
 
-    if (rec->renderer) OnRendererDestroyed(rec->renderer);
+    if (rec->renderer) {
+      OnRendererDestroyed(rec->renderer);
+      GuiComboBox::ReleaseArrowTexture(rec->renderer);
+    }
 
     if (rec->texture) SDL_DestroyTexture(rec->texture);
     rec->texture = nullptr;

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "Map.h"
+#include "UndoHistory.h"
 
-Document::Document() : mMap(new Map()) {}
+Document::Document() : mMap(new Map()), mHistory(new UndoHistory(mMap)) {}
 
 Document::~Document()
 {
+    delete mHistory;
     delete mMap;
 }
 
@@ -36,14 +38,32 @@ Document::LoadResult Document::load(const std::string& path)
     // the map modified.
     if (!complete && !fresh->isModified()) return LoadResult::Failed;
     fresh->validate();
-    Map* old = mMap;
-    mMap = fresh.release();
-    if (onMapReplaced) onMapReplaced(mMap);
-    delete old;
+    replace(fresh.release());
     return complete ? LoadResult::Loaded : LoadResult::Partial;
 }
 
 bool Document::save(const std::string& path)
 {
-    return mMap->saveMap(path.c_str());
+    if (!mMap->saveMap(path.c_str())) return false;
+    mHistory->markSaved();
+    return true;
+}
+
+void Document::replace(Map* fresh)
+{
+    if (fresh == nullptr || fresh == mMap) return;
+    // The old history may own objects taken out of the old map: it goes
+    // first, then the map.
+    delete mHistory;
+    mHistory = nullptr;
+    Map* old = mMap;
+    mMap = fresh;
+    mHistory = new UndoHistory(mMap);
+    if (onMapReplaced) onMapReplaced(mMap);
+    delete old;
+}
+
+void Document::markSaved()
+{
+    mHistory->markSaved();
 }

@@ -1,6 +1,6 @@
 // Document: the diagram being edited, with its file name and modified state
-// (both kept by the map, which the file format and the screenplays address).
-// Owns the map; the editor panel and the main window are handed the document
+// (both kept by the map, which the file format and the screenplays address)
+// and its undo history. Owns the map and the history; the editor panel and the main window are handed the document
 // and read the map through it. Owned by the main window object.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 
 class Map;
+class UndoHistory;
 
 class Document {
 public:
@@ -42,6 +43,16 @@ public:
     LoadResult load(const std::string& path);
     // Writes the diagram to the file; true on success.
     bool save(const std::string& path);
+    // Puts `fresh` (owned from now on) in place of the open diagram, as a
+    // load does: onMapReplaced is called and the old map deleted.
+    void replace(Map* fresh);
+
+    // The undo history of the open diagram; never null. A new map brings a
+    // fresh history whose saved state is the map as it is then.
+    UndoHistory* history() const { return mHistory; }
+    // Tells the history that the diagram was written to its file by someone
+    // else (the file commands write through the map).
+    void markSaved();
 
     // Called after a load replaced the map, before the old map is deleted,
     // so that holders of the map pointer follow it.
@@ -49,4 +60,5 @@ public:
 
 private:
     Map* mMap;
+    UndoHistory* mHistory;
 };

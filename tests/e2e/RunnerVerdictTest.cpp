@@ -235,3 +235,58 @@ TEST_F(FixtureProgram, ProgramEndedDuringPlaybackIsNotPassed)
 }
 
 } // namespace
+
+// The file chooser driven like a person would: open it, type a folder into its
+// path, walk into a sub-folder by double-clicking it, pick a file and answer; the
+// application shows the path it got. A second run cancels.
+TEST_F(FixtureProgram, ScreenplayPicksAFileInTheChooser)
+{
+    const fs::path folder = mDir / "Ablage";
+    fs::create_directories(folder / "unterordner");
+    std::ofstream(folder / "oben.vlm") << "x";
+    std::ofstream(folder / "unterordner" / "plan.vlm") << "x";
+    std::ofstream(folder / "unterordner" / "notiz.txt") << "x";
+    const std::string dir = folder.string();
+    const std::string text =
+        "window Testfenster\n"
+        "move_to datei_oeffnen\n"
+        "click\n"
+        "wait_window \"Datei öffnen\" 5\n"
+        "window \"Datei öffnen\"\n"
+        "move_to path\n"
+        "click\n"
+        "set path \"" + dir + "\"\n"
+        "key Return\n"
+        "wait_value path \"" + dir + "\" 2\n"
+        "move_to files.unterordner/\n"
+        "click\n"
+        "click\n"
+        "wait_value path \"" + dir + "/unterordner\" 2\n"
+        "move_to files.plan.vlm\n"
+        "click\n"
+        "expect filename plan.vlm\n"
+        "expect message \"\"\n"
+        "move_to ok\n"
+        "click\n"
+        "wait_window_closed \"Datei öffnen\" 5\n"
+        "window Testfenster\n"
+        "expect antwort \"" + dir + "/unterordner/plan.vlm\"\n"
+        "finish\n";
+    const Outcome out = run({"--testmode", "--demo", screenplay("chooser.demo", text)});
+    EXPECT_EQ(out.exitCode, 0) << out.log;
+
+    const std::string cancel =
+        "window Testfenster\n"
+        "move_to datei_speichern\n"
+        "click\n"
+        "wait_window \"Datei speichern\" 5\n"
+        "window \"Datei speichern\"\n"
+        "expect filename neu\n"
+        "key Escape\n"
+        "wait_window_closed \"Datei speichern\" 5\n"
+        "window Testfenster\n"
+        "expect antwort abgebrochen\n"
+        "finish\n";
+    const Outcome cancelled = run({"--testmode", "--demo", screenplay("cancel.demo", cancel)});
+    EXPECT_EQ(cancelled.exitCode, 0) << cancelled.log;
+}

@@ -1,6 +1,7 @@
 #include "FixtureApp.h"
 
 #include "GuiButton.h"
+#include "GuiFileDialog.h"
 #include "GuiLabel.h"
 #include "GuiStatusBar.h"
 #include "GuiWindow.h"
@@ -62,6 +63,9 @@ FixtureApp::FixtureApp()
     mKeyLabel = addLabel(root, "taste", 20, 140, 340, "");
     mTextLabel = addLabel(root, "text", 20, 170, 340, "");
     mWheelLabel = addLabel(root, "rad", 20, 200, 340, "0");
+    addButton(root, "datei_oeffnen", ID_OPEN_FILE, 160, 60, "Öffnen…", 0);
+    addButton(root, "datei_speichern", ID_SAVE_FILE, 300, 60, "Speichern…", 0);
+    mAnswerLabel = addLabel(root, "antwort", 20, 290, 480, "");
 
     mStatus = root->addChild(new GuiStatusBar(nullptr, -1, SDL_Color{230, 230, 230, 255}, GuiDefaultFont));
     mStatus->setName("statusleiste");
@@ -100,6 +104,12 @@ void FixtureApp::onCommand(const GuiEvent& event)
         if (mSecond) requestDestroy(mSecond->id);
         mSecond = nullptr;
         break;
+    case ID_OPEN_FILE:
+        GuiFileBox(GuiFileDialog::Mode::Open, "Datei öffnen", "", {".vlm"}, "");
+        break;
+    case ID_SAVE_FILE:
+        GuiFileBox(GuiFileDialog::Mode::Save, "Datei speichern", "", {".vlm"}, "neu");
+        break;
     case ID_SLOW:
         // The message changes a while after the click, for waits on values.
         mSlowCountdown = 20;
@@ -131,8 +141,52 @@ void FixtureApp::onRaw(AppWindow* window, const SDL_Event& e)
     }
 }
 
+void FixtureApp::onDialogClosed(const GuiEvent& event)
+{
+    mCommands.push_back(event.cmd.cmd_id);
+    if (auto* chooser = dynamic_cast<GuiFileDialog*>(event.cmd.source))
+        mAnswerLabel->setValueText(chooser->wasAccepted() ? chooser->getPath() : "abgebrochen");
+    requestDestroy(event.window_id);
+    requestFrame();
+}
+
+void FixtureApp::onModalEvent(AppWindow* window, GuiEvent& event)
+{
+    auto* dialog = dynamic_cast<GuiDialog*>(mModalWindow);
+    if (event.type == GE_Command) {
+        mCommands.push_back(event.cmd.cmd_id);
+        if (event.cmd.cmd_id == GUI_CMD_BUTTON && dialog) {
+            if (event.cmd.source_id == GUI_ID_MODAL_OK) dialog->onAccept();
+            else if (event.cmd.source_id == GUI_ID_MODAL_CANCEL) dialog->onCancel();
+        }
+        return;
+    }
+    if (!event.raw) return;
+    if (event.raw->type == SDL_QUIT) shutdown();
+    if (!window || window->main_window != mModalWindow) return;  // other windows wait
+    if (event.raw->type == SDL_KEYDOWN && dialog) {
+        if (event.raw->key.keysym.sym == SDLK_ESCAPE) {
+            dialog->onCancel();
+            return;
+        }
+        if (event.raw->key.keysym.sym == SDLK_RETURN) {
+            dialog->onAccept();
+            return;
+        }
+    }
+    window->main_window->handleEvent(event);
+}
+
 void FixtureApp::onEvent(AppWindow* window, GuiEvent& event)
 {
+    if (event.type == GE_Command && event.cmd.cmd_id == GUI_CMD_MODAL_CLOSED) {
+        onDialogClosed(event);
+        return;
+    }
+    if (mModalWindow) {
+        onModalEvent(window, event);
+        return;
+    }
     if (event.type == GE_Command) {
         onCommand(event);
         return;

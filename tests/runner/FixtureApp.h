@@ -2,7 +2,11 @@
 // main window "Testfenster" holds named push buttons, a toggle button, labels
 // that show what the keyboard, text input and wheel delivered, a widget that
 // another one covers, and a status bar; a button opens a second window
-// "Zweitfenster" whose own button closes it again.
+// "Zweitfenster" whose own button closes it again. Two buttons open the file
+// chooser ("Datei öffnen", "Datei speichern") in the working directory; the
+// label "antwort" shows the chosen path, or "abgebrochen". While a dialog runs,
+// the fixture treats it as the program does: raw input goes only to the dialog,
+// Escape cancels, Return and its OK button accept.
 // Owned by whoever creates it (a test, or the fixture executable's entry
 // steps); the engine base owns the windows.
 #pragma once
@@ -26,6 +30,8 @@ public:
         ID_COVERED = 4,
         ID_CLOSE_SECOND = 5,
         ID_SLOW = 6,
+        ID_OPEN_FILE = 7,
+        ID_SAVE_FILE = 8,
     };
 
     static constexpr const char* kMainTitle = "Testfenster";
@@ -54,6 +60,8 @@ private:
     void openSecond();
     void onCommand(const GuiEvent& event);
     void onRaw(AppWindow* window, const SDL_Event& e);
+    void onModalEvent(AppWindow* window, GuiEvent& event);
+    void onDialogClosed(const GuiEvent& event);
 
     AppWindow* mMain = nullptr;
     AppWindow* mSecond = nullptr;
@@ -61,6 +69,7 @@ private:
     GuiLabel* mKeyLabel = nullptr;
     GuiLabel* mTextLabel = nullptr;
     GuiLabel* mWheelLabel = nullptr;
+    GuiLabel* mAnswerLabel = nullptr;
     GuiStatusBar* mStatus = nullptr;
     int mWheelSum = 0;
     int mSlowCountdown = -1;
