@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Connection.h"
+#include "Document.h"
 #include "GuiEngine.h"
 #include "Map.h"
 #include "Shape.h"
@@ -71,8 +72,11 @@ class SavingApp {
       map->addConnection(shapes[i], 0, to, static_cast<int>(to->mConnectionNodes.size() - 1))
           ->setCaption(("c" + std::to_string(i)).c_str());
     }
-    app->panel()->replaceMap(map);
-    map->mFilename = mFolder + "/gross.vlm";
+    // Shown the way a person gets it: opened from a file.
+    const std::string path = mFolder + "/gross.vlm";
+    if (!map->saveMap(path.c_str())) std::abort();
+    delete map;
+    if (app->document()->load(path) != Document::LoadResult::Loaded) std::abort();
   }
   ~SavingApp() {
     delete app;

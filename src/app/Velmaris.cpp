@@ -99,14 +99,15 @@ bool alt_held(const SDL_Keysym& k) { return (k.mod & KMOD_ALT) != 0; }
 
 }  // namespace
 
-Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr) {
+Velmaris::Velmaris() : GuiEngine(), mDocument(nullptr), mVelmarisPanel(nullptr), mModeButton(nullptr) {
   // Closing the only window must not turn into a quit request of its own: the close
   // button asks about unsaved changes first (onCloseRequested), while SDL_QUIT stays
   // what a termination signal sends.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   GlobalSettings = new Settings();
   SetSnapGrid(&GlobalSettings->mRasterX, &GlobalSettings->mRasterY);
-  GlobalMap = new Map();
+  mDocument = new Document();
+  GlobalMap = mDocument->map();
   GlobalGuiEngine = this;
 
   const int display = display_under_mouse();
@@ -116,7 +117,8 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
   if (!MainAppWindow || !MainAppWindow->main_window) {
     // Without a main window there is nothing to run; the destructor will not run
     // either, so the map and the settings are released here.
-    delete GlobalMap;
+    delete mDocument;
+    mDocument = nullptr;
     GlobalMap = nullptr;
     ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;
@@ -125,13 +127,20 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
   }
   GuiWindow* root = MainAppWindow->main_window;
 
-  mVelmarisPanel = new VelmarisPanel(nullptr, -1, 10, 170, 1004, 588, kWhite, MainAppWindow->renderer);
+  mVelmarisPanel =
+      new VelmarisPanel(nullptr, -1, 10, 170, 1004, 588, kWhite, MainAppWindow->renderer, mDocument);
+  // The panel and the process-wide pointer follow a map that a load puts in
+  // place of the open one.
+  mDocument->onMapReplaced = [this](Map* map) {
+    GlobalMap = map;
+    if (mVelmarisPanel) mVelmarisPanel->adoptMap(map);
+  };
   root->addChild(mVelmarisPanel);
   mVelmarisPanel->setTargetFPS(30);
   mVelmarisPanel->setUploadOnlyWhenChanged(true);
   setFramesOnDemand(true);
   mVelmarisPanel->setName("canvas");
-  mDocuments = std::make_unique<DocumentCommands>(this, mVelmarisPanel);
+  mDocuments = std::make_unique<DocumentCommands>(this, mVelmarisPanel, mDocument);
 
   buildMenus(MainAppWindow);
 
@@ -244,10 +253,9 @@ Velmaris::~Velmaris() {
   menubar1 = nullptr;
   mVelmarisPanel = nullptr;
   mModeButton = nullptr;
-  if (GlobalMap) {
-    delete GlobalMap;
-    GlobalMap = nullptr;
-  }
+  delete mDocument;
+  mDocument = nullptr;
+  GlobalMap = nullptr;
   if (GlobalSettings) {
     ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;

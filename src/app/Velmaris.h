@@ -9,6 +9,7 @@
 #include "GuiButton.h"
 #include "GuiEngine.h"
 #include "GuiImageButton.h"
+#include "Document.h"
 #include "VelmarisPanel.h"
 
 #include <cstdint>
@@ -51,6 +52,7 @@ class Velmaris : public GuiEngine {
   // Item ids of the recent-files submenu: entry i (0 = most recent) has RecentFile1 + i.
   enum { RecentFile1 = 1100, RecentFileLast = 1109 };
 
+  Document* mDocument;                  // owned; GlobalMap is its map
   VelmarisPanel* mVelmarisPanel;        // owned by the main window's root
   GuiButtonGroup mToolGroup;            // radio group of the tool buttons
   std::vector<GuiButton*> mToolButtons; // indexed by VelmarisPanel::Tool; owned by the root
@@ -82,6 +84,7 @@ class Velmaris : public GuiEngine {
   // Loads the diagram named at start (through the panel, as the entry point expects)
   // and records it as the document and the most recent file.
   bool openAtStart(const std::string& path);
+  Document* document() const { return mDocument; }
 
   // Highlight of pressed tool bar buttons.
   static constexpr SDL_Color kHighlight{150, 190, 240, 255};

@@ -16,6 +16,7 @@
 #include "Connection.h"
 #include "ConnectionNode.h"
 #include "Diagnostics.h"
+#include "Document.h"
 #include "DiagramRenderer.h"
 #include "GuiEngine.h"
 #include "GuiInputDialog.h"
@@ -93,9 +94,10 @@ bool parsePoint(const std::string& name, double& x, double& y) {
 // Construction
 
 VelmarisPanel::VelmarisPanel(GuiObject* parent, int id, int x, int y, int w, int h,
-                             SDL_Color background, SDL_Renderer* renderer)
+                             SDL_Color background, SDL_Renderer* renderer, Document* document)
     : GuiCairoPanel(parent, id, x, y, w, h, background, renderer),
-      mMap(GlobalMap),
+      mDocument(document),
+      mMap(document ? document->map() : GlobalMap),
       mSelectionPreviewX(0),
       mSelectionPreviewY(0),
       mViewMode(VIEW_MODE_CONNECTION),
@@ -303,6 +305,7 @@ void VelmarisPanel::render() {
     transform.translateX = std::round(global_translate_x);
     transform.translateY = std::round(global_translate_y);
     DiagramRenderOptions options;
+    options.grid = mDrawGrid;
     options.cull = true;
     for (int i = 0; i < 4; ++i) options.cullRect[i] = mMap->mViewBoundingBox[i];
     options.viewMode = mViewMode;
@@ -442,13 +445,10 @@ void VelmarisPanel::forgetDiagram() {
     s2 = nullptr;
 }
 
-void VelmarisPanel::replaceMap(Map* fresh) {
-    if (!fresh || fresh == mMap) return;
+void VelmarisPanel::adoptMap(Map* fresh) {
+    if (!fresh) return;
     forgetDiagram();
-    Map* old = mMap;
     mMap = fresh;
-    if (GlobalMap == old) GlobalMap = fresh;
-    delete old;
     mMap->clearAllSelections();
     mMap->validate();
     centerOnShapes();
@@ -490,13 +490,24 @@ bool VelmarisPanel::deleteSelection() {
 bool VelmarisPanel::loadMapFile(const std::string& path) {
     forgetDiagram();
 
-    mMap->clear();
-    mMap->clearAllSelections();
-
     Uint64 start = SDL_GetPerformanceCounter();
-    bool ok = mMap->loadMap(path.c_str());
-    mMap->validate();
-    if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
+    bool ok;
+    if (mDocument) {
+        // The file goes into a fresh map; the open diagram stays when it
+        // cannot be read.
+        mMap->clearAllSelections();
+        const Document::LoadResult result = mDocument->load(path);
+        if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
+        if (result == Document::LoadResult::Failed) return false;
+        mMap = mDocument->map();
+        ok = result == Document::LoadResult::Loaded;
+    } else {
+        mMap->clear();
+        mMap->clearAllSelections();
+        ok = mMap->loadMap(path.c_str());
+        mMap->validate();
+        if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
+    }
 
     centerOnShapes();
     resetBoundingBox();
