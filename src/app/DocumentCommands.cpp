@@ -6,6 +6,7 @@
 #include "GuiEngine.h"
 #include "GuiFileDialog.h"
 #include "GuiMessageBoxDialog.h"
+#include "Document.h"
 #include "GuiWindow.h"
 #include "Map.h"
 #include "RecentFiles.h"
@@ -62,7 +63,8 @@ bool hasVlmSuffix(const std::string& path) {
 
 }  // namespace
 
-DocumentCommands::DocumentCommands(GuiEngine* engine, VelmarisPanel* panel) : mEngine(engine), mPanel(panel) {}
+DocumentCommands::DocumentCommands(GuiEngine* engine, VelmarisPanel* panel, Document* document)
+    : mEngine(engine), mPanel(panel), mDocument(document) {}
 
 void DocumentCommands::setRecovery(const std::string& folder, Uint32 intervalMs) {
   mRecoveryFolder = folder;
@@ -70,7 +72,7 @@ void DocumentCommands::setRecovery(const std::string& folder, Uint32 intervalMs)
   mLastRecoveryWrite = GuiTicks();
 }
 
-Map* DocumentCommands::map() const { return mPanel ? mPanel->mMap : nullptr; }
+Map* DocumentCommands::map() const { return mDocument ? mDocument->map() : nullptr; }
 
 std::string DocumentCommands::documentName() const {
   const Map* m = map();
@@ -161,8 +163,7 @@ void DocumentCommands::perform(Action action, const std::string& path) {
       break;
     case Action::New: {
       discardRecovery();
-      Map* fresh = new Map();
-      mPanel->replaceMap(fresh);
+      mDocument->newDiagram();
       CK_INFO("New diagram");
       break;
     }
@@ -211,16 +212,15 @@ bool DocumentCommands::saveTo(const std::string& requested) {
   if (!m) return false;
   std::string path = requested;
   if (!hasVlmSuffix(path)) path += ".vlm";
-  if (!m->saveMap(path.c_str())) {
-    CK_ERROR("Saving %s failed: %s", path.c_str(), m->mFileError.c_str());
+  if (!mDocument->save(path)) {
+    const std::string reason = mDocument->lastError();
+    CK_ERROR("Saving %s failed: %s", path.c_str(), reason.c_str());
     // The document keeps its changes and stays marked as modified.
     m->setModified(true);
-    showError("„" + baseName(path) + "“ kann nicht gespeichert werden:\n" + m->mFileError);
+    showError("„" + baseName(path) + "“ kann nicht gespeichert werden:\n" + reason);
     return false;
   }
   CK_INFO("Saved %s", path.c_str());
-  // Undoing back to this state makes the diagram unmodified again.
-  if (mPanel && mPanel->mDocument) mPanel->mDocument->markSaved();
   discardRecovery();
   if (GlobalSettings) {
     GlobalSettings->mLastSavePath = folderOf(path);
@@ -233,17 +233,18 @@ bool DocumentCommands::saveTo(const std::string& requested) {
 bool DocumentCommands::loadFile(const std::string& path) {
   // The file goes into a map of its own; the diagram on screen is replaced only when
   // the whole file was read.
-  Map* fresh = new Map();
-  const bool ok = fresh->loadMap(path.c_str());
-  if (!ok) {
-    const std::string reason = fresh->mFileError.empty() ? std::string("unbekannter Fehler") : fresh->mFileError;
-    delete fresh;
+  const std::string previousRecovery = recoveryFile();
+  const Document::LoadResult result = mDocument->load(path, Document::PartialLoad::Refuse);
+  if (result != Document::LoadResult::Loaded) {
+    const std::string reason = mDocument->lastError().empty() ? std::string("unbekannter Fehler") : mDocument->lastError();
     CK_ERROR("Opening %s failed: %s", path.c_str(), reason.c_str());
     showError("„" + baseName(path) + "“ kann nicht geöffnet werden:\n" + reason);
     return false;
   }
-  discardRecovery();
-  mPanel->replaceMap(fresh);
+  // The diagram that was open is gone now: so is its recovery copy.
+  if (!previousRecovery.empty()) recovery::remove(previousRecovery);
+  mRecoveryWritten = false;
+  mRecoveryRevision = 0;
   CK_INFO("Opened %s", path.c_str());
   if (GlobalSettings) {
     GlobalSettings->mLastOpenPath = folderOf(path);
@@ -292,18 +293,15 @@ bool DocumentCommands::takeAnswer(GuiObject* source, int result) {
     mRestoreFile.clear();
     if (result == static_cast<int>(ModalResult::Yes)) {
       const std::string document = map() ? map()->mFilename : std::string();
-      Map* fresh = new Map();
-      const bool ok = fresh->loadMap(file.c_str());
-      if (ok) {
-        fresh->mFilename = document;
-        fresh->setModified(true);
-        mPanel->replaceMap(fresh);
-        mRecoveryRevision = fresh->revision();
+      if (mDocument->load(file, Document::PartialLoad::Refuse) == Document::LoadResult::Loaded) {
+        // The restored diagram belongs to the document, with its changes unsaved.
+        map()->mFilename = document;
+        mDocument->setModified(true);
+        mRecoveryRevision = map()->revision();
         mRecoveryWritten = true;
         CK_INFO("Restored %s from %s", document.c_str(), file.c_str());
       } else {
-        const std::string reason = fresh->mFileError;
-        delete fresh;
+        const std::string reason = mDocument->lastError();
         showError("Die Sicherung kann nicht geladen werden:\n" + reason);
       }
     } else {

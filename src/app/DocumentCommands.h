@@ -16,13 +16,14 @@ class GuiMessageBoxDialog;
 class GuiFileDialog;
 class VelmarisPanel;
 class Map;
+class Document;
 
 class DocumentCommands {
  public:
   // What happens once the unsaved changes are dealt with.
   enum class Action { None, New, Open, OpenPath, Quit };
 
-  DocumentCommands(GuiEngine* engine, VelmarisPanel* panel);
+  DocumentCommands(GuiEngine* engine, VelmarisPanel* panel, Document* document);
 
   // The folder the program was started from: a new document's first folder to save in.
   void setStartFolder(const std::string& folder) { mStartFolder = folder; }
@@ -80,6 +81,7 @@ class DocumentCommands {
 
   GuiEngine* mEngine;
   VelmarisPanel* mPanel;
+  Document* mDocument;
   std::string mStartFolder;
   std::string mRecoveryFolder;
   Uint32 mRecoveryInterval = 30000;

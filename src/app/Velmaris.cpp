@@ -133,14 +133,14 @@ Velmaris::Velmaris() : GuiEngine(), mDocument(nullptr), mVelmarisPanel(nullptr),
   // place of the open one.
   mDocument->onMapReplaced = [this](Map* map) {
     GlobalMap = map;
-    if (mVelmarisPanel) mVelmarisPanel->mMap = map;
+    if (mVelmarisPanel) mVelmarisPanel->adoptMap(map);
   };
   root->addChild(mVelmarisPanel);
   mVelmarisPanel->setTargetFPS(30);
   mVelmarisPanel->setUploadOnlyWhenChanged(true);
   setFramesOnDemand(true);
   mVelmarisPanel->setName("canvas");
-  mDocuments = std::make_unique<DocumentCommands>(this, mVelmarisPanel);
+  mDocuments = std::make_unique<DocumentCommands>(this, mVelmarisPanel, mDocument);
 
   buildMenus(MainAppWindow);
 

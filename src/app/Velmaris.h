@@ -80,7 +80,6 @@ class Velmaris : public GuiEngine {
 
   // The editor panel (the entry point loads the diagram through it).
   VelmarisPanel* panel() const { return mVelmarisPanel; }
-  Document* document() const { return mDocument; }
   // The file commands and the safe keeping of the document.
   DocumentCommands* documents() const { return mDocuments.get(); }
   // The window's close button asks about unsaved changes first.
@@ -88,6 +87,7 @@ class Velmaris : public GuiEngine {
   // Loads the diagram named at start (through the panel, as the entry point expects)
   // and records it as the document and the most recent file.
   bool openAtStart(const std::string& path);
+  Document* document() const { return mDocument; }
 
   // Highlight of pressed tool bar buttons.
   static constexpr SDL_Color kHighlight{150, 190, 240, 255};

@@ -449,24 +449,12 @@ void VelmarisPanel::forgetDiagram() {
     s2 = nullptr;
 }
 
-void VelmarisPanel::replaceMap(Map* fresh) {
-    if (!fresh || fresh == mMap) return;
+void VelmarisPanel::adoptMap(Map* fresh) {
+    if (!fresh) return;
     forgetDiagram();
     mLastPasteText.clear();
     mPasteCount = 0;
-    if (mDocument) {
-        // The document deletes the old map and starts a fresh history; its
-        // owner points this panel and GlobalMap at the new map.
-        Map* old = mMap;
-        mDocument->replace(fresh);
-        mMap = mDocument->map();
-        if (GlobalMap == old) GlobalMap = mMap;
-    } else {
-        Map* old = mMap;
-        mMap = fresh;
-        if (GlobalMap == old) GlobalMap = fresh;
-        delete old;
-    }
+    mMap = fresh;
     mMap->clearAllSelections();
     mMap->validate();
     centerOnShapes();
@@ -537,8 +525,6 @@ bool VelmarisPanel::loadMapFile(const std::string& path) {
         mMap->validate();
         if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
     }
-    s1 = nullptr;
-    s2 = nullptr;
 
     centerOnShapes();
     resetBoundingBox();

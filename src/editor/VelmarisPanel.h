@@ -195,10 +195,10 @@ public:
     // Replaces the diagram with the file's content and centres it; the result
     // of the loader.
     bool loadMapFile(const std::string& path);
-    // Makes `fresh` the diagram that is shown and edited (also GlobalMap),
-    // deletes the old map and forgets everything that pointed into it, then
-    // centres the view on the new diagram. Takes ownership of `fresh`.
-    void replaceMap(Map* fresh);
+    // Follows the document to a map that replaces the shown one: forgets
+    // everything that pointed into the old map (which still exists; its owner
+    // deletes it afterwards) and centres the view on the new diagram.
+    void adoptMap(Map* fresh);
 
     // --- editing ---
     // Deletes the selected shapes with their connections and the selected

@@ -27,40 +27,54 @@ bool Document::isModified() const
 void Document::setModified(bool modified)
 {
     mMap->setModified(modified);
+    if (modified)
+        mHistory->markModified();
+    else
+        mHistory->markSaved();
 }
 
-Document::LoadResult Document::load(const std::string& path)
+void Document::replace(Map* fresh)
+{
+    Map* old = mMap;
+    UndoHistory* oldHistory = mHistory;
+    mMap = fresh;
+    // The holders of the map follow it; a drag still running commits into
+    // the old history, which is still the document's during the call.
+    if (onMapReplaced) onMapReplaced(mMap);
+    // The old history may own objects taken out of the old map: it goes
+    // first, then the map.
+    mHistory = new UndoHistory(mMap);
+    delete oldHistory;
+    delete old;
+}
+
+Document::LoadResult Document::load(const std::string& path, PartialLoad partial)
 {
     auto fresh = std::make_unique<Map>();
     const bool complete = fresh->loadMap(path.c_str());
+    mLastError = fresh->mFileError;
     // A file that could not be read or parsed leaves the fresh map as it was
     // made: empty, unmodified and without a file name. A partial load marks
     // the map modified.
     if (!complete && !fresh->isModified()) return LoadResult::Failed;
+    if (!complete && partial == PartialLoad::Refuse) return LoadResult::Failed;
     fresh->validate();
     replace(fresh.release());
     return complete ? LoadResult::Loaded : LoadResult::Partial;
 }
 
-bool Document::save(const std::string& path)
+void Document::newDiagram()
 {
-    if (!mMap->saveMap(path.c_str())) return false;
-    mHistory->markSaved();
-    return true;
+    mLastError.clear();
+    replace(new Map());
 }
 
-void Document::replace(Map* fresh)
+bool Document::save(const std::string& path)
 {
-    if (fresh == nullptr || fresh == mMap) return;
-    // The old history may own objects taken out of the old map: it goes
-    // first, then the map.
-    delete mHistory;
-    mHistory = nullptr;
-    Map* old = mMap;
-    mMap = fresh;
-    mHistory = new UndoHistory(mMap);
-    if (onMapReplaced) onMapReplaced(mMap);
-    delete old;
+    const bool ok = mMap->saveMap(path.c_str());
+    mLastError = ok ? std::string() : mMap->mFileError;
+    if (ok) mHistory->markSaved();
+    return ok;
 }
 
 void Document::markSaved()

@@ -24,6 +24,9 @@ public:
         Failed,
     };
 
+    // Whether a file that was read only in part may replace the open diagram.
+    enum class PartialLoad { Accept, Refuse };
+
     // A document with an empty diagram.
     Document();
     ~Document();
@@ -36,17 +39,22 @@ public:
     Map* map() const { return mMap; }
     const std::string& fileName() const;
     bool isModified() const;
+    // Also tells the undo history: a diagram marked modified without an undo
+    // step is no longer the saved state, one marked unmodified is.
     void setModified(bool modified);
 
     // Reads the file into a fresh map and, unless that failed, puts it in
     // place of the open one and calls onMapReplaced with the new map.
-    LoadResult load(const std::string& path);
+    // With PartialLoad::Refuse a partial read counts as Failed: the open
+    // diagram stays.
+    LoadResult load(const std::string& path, PartialLoad partial = PartialLoad::Accept);
+    // Why the last load or save failed (the loader's first problem, or the
+    // system's error text); empty after one that succeeded.
+    const std::string& lastError() const { return mLastError; }
+    // Puts an empty, unnamed and unmodified diagram in place of the open one.
+    void newDiagram();
     // Writes the diagram to the file; true on success.
     bool save(const std::string& path);
-    // Puts `fresh` (owned from now on) in place of the open diagram, as a
-    // load does: onMapReplaced is called and the old map deleted.
-    void replace(Map* fresh);
-
     // The undo history of the open diagram; never null. A new map brings a
     // fresh history whose saved state is the map as it is then.
     UndoHistory* history() const { return mHistory; }
@@ -59,6 +67,11 @@ public:
     std::function<void(Map*)> onMapReplaced;
 
 private:
+    // Puts `fresh` in place of the open map, tells onMapReplaced, deletes the
+    // old one; the new map gets a fresh undo history.
+    void replace(Map* fresh);
+
     Map* mMap;
     UndoHistory* mHistory;
+    std::string mLastError;
 };

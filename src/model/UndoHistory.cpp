@@ -325,6 +325,12 @@ void UndoHistory::markSaved()
     mSavedPosition = static_cast<long>(mPosition);
 }
 
+void UndoHistory::markModified()
+{
+    if (mSavedPosition == static_cast<long>(mPosition))
+        mSavedPosition = -1;
+}
+
 void UndoHistory::updateModified()
 {
     mMap->setModified(mSavedPosition != static_cast<long>(mPosition));

@@ -78,6 +78,9 @@ public:
 
     // The current state is the one in the file (after saving).
     void markSaved();
+    // The diagram was changed without a step: the current state is not the
+    // saved one any more.
+    void markModified();
     // Drops every step.
     void clear();
 
