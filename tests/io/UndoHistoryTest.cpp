@@ -109,8 +109,9 @@ void expectInvariants(Map& map)
         EXPECT_TRUE(present.count(c));
     for (ShapeNode* n : map.mSelectedShapeNodes)
         EXPECT_TRUE(present.count(n->mParentShape));
-    if (map.mSelectedConnectionNode)
+    if (map.mSelectedConnectionNode) {
         EXPECT_TRUE(present.count(map.mSelectedConnectionNode->mParentShape));
+    }
 }
 
 // A small diagram of every kind that connections can join:
@@ -562,8 +563,9 @@ TEST(UndoHistory, RandomSequenceUndoesToTheStartAndRedoesToTheEnd)
                 PasteDiagramText(map, &history, DiagramTextOfSelection(map), 10, 10);
                 break;
             }
-            if (history.position() != before)
+            if (history.position() != before) {
                 ASSERT_NO_FATAL_FAILURE(expectInvariants(map)) << "after step " << step;
+            }
         }
         ASSERT_GT(history.size(), 150u);
         const std::string end = picture(map);
