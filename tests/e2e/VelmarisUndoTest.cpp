@@ -63,18 +63,6 @@ std::string readFile(const fs::path& p) {
   return ss.str();
 }
 
-// The "Path" entries of a settings file.
-std::map<std::string, std::string> pathSettings(const std::string& ini) {
-  std::map<std::string, std::string> out;
-  std::istringstream in(ini);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t eq = line.find(" = ");
-    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 3);
-  }
-  return out;
-}
-
 // What the map's writer makes of a diagram file: loaded and saved again.
 std::string resaved(const fs::path& file, const fs::path& scratch) {
   Map map;
