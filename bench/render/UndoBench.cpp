@@ -58,11 +58,13 @@ std::vector<Shape*> firstShapes(Map& map)
 
 void quietLog()
 {
-    // The history writes one info line per step; keep the measurement clean.
-    static bool done = false;
-    if (!done) {
-        std::freopen("/dev/null", "w", stdout);
-        done = true;
+    // The history writes one info line per step: the debug log goes to
+    // /dev/null, the benchmark's own report stays on standard output.
+    static FILE* sink = nullptr;
+    if (!sink) {
+        sink = std::fopen("/dev/null", "w");
+        if (sink)
+            ckSetDebugOut(sink);
     }
 }
 
