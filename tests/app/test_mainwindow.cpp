@@ -151,8 +151,9 @@ TEST_F(MainWindowTest, BuildsWindowPanelMenuAndToolBar) {
 
   ASSERT_NE(menubar1, nullptr);
   EXPECT_EQ(root->findMenuBar(), menubar1);
-  ASSERT_EQ(menubar1->mTopMenus.size(), 1u);
+  ASSERT_EQ(menubar1->mTopMenus.size(), 2u);
   EXPECT_EQ(menubar1->mTopMenus[0].label, "&Datei");
+  EXPECT_EQ(menubar1->mTopMenus[1].label, "&Bearbeiten");
   GuiMenu* file = menubar1->mTopMenus[0].menu;
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->mName, "file");
@@ -175,6 +176,31 @@ TEST_F(MainWindowTest, BuildsWindowPanelMenuAndToolBar) {
     EXPECT_EQ(file->mItems[i]->mLabel, items[i].label);
     EXPECT_EQ(file->mItems[i]->mName, items[i].name);
     EXPECT_EQ(file->mItems[i]->mHasSubmenu, items[i].submenu);
+  }
+
+  GuiMenu* edit = menubar1->mTopMenus[1].menu;
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->mName, "edit");
+  EXPECT_TRUE(edit->mOwnedByBar);
+  struct EditItem {
+    const char* label;
+    const char* name;
+    const char* shortcut;
+  };
+  const EditItem editItems[] = {{"R\xC3\xBC" "ckg\xC3\xA4" "ngig", "edit_undo", "Strg+Z"},
+                                {"Wiederholen", "edit_redo", "Strg+Y"},
+                                {"Ausschneiden", "edit_cut", "Strg+X"},
+                                {"Kopieren", "edit_copy", "Strg+C"},
+                                {"Einf\xC3\xBC" "gen", "edit_paste", "Strg+V"},
+                                {"Duplizieren", "edit_duplicate", "Strg+D"},
+                                {"L\xC3\xB6" "schen", "edit_delete", "Entf"},
+                                {"Alles ausw\xC3\xA4" "hlen", "edit_select_all", "Strg+A"}};
+  ASSERT_EQ(edit->mItems.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(edit->mItems[i]->mLabel, editItems[i].label);
+    EXPECT_EQ(edit->mItems[i]->mName, editItems[i].name);
+    EXPECT_EQ(edit->mItems[i]->mShortcut, editItems[i].shortcut);
+    EXPECT_FALSE(edit->mItems[i]->mHasSubmenu);
   }
 
   for (size_t i = 0; i < 7; ++i) {
