@@ -270,14 +270,15 @@ void UndoHistory::record(std::unique_ptr<UndoStep> step)
         return;
     // The redo branch goes, newest first.
     while (mSteps.size() > mPosition) {
-        mBytes -= mSteps.back()->bytes();
+        mBytes -= mSteps.back()->countedBytes();
         mSteps.pop_back();
     }
     if (mSavedPosition > static_cast<long>(mPosition))
         mSavedPosition = -1;
     CK_INFO("Undo step: %s", step->name());
     step->setApplied(true);
-    mBytes += step->bytes();
+    step->setCountedBytes(step->bytes());
+    mBytes += step->countedBytes();
     mSteps.push_back(std::move(step));
     ++mPosition;
     while (mSteps.size() > mMaxSteps || (mBytes > mMaxBytes && mSteps.size() > 1))
@@ -287,7 +288,7 @@ void UndoHistory::record(std::unique_ptr<UndoStep> step)
 
 void UndoHistory::dropOldest()
 {
-    mBytes -= mSteps.front()->bytes();
+    mBytes -= mSteps.front()->countedBytes();
     mSteps.pop_front();
     --mPosition;
     if (mSavedPosition >= 0)

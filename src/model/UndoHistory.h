@@ -36,9 +36,13 @@ public:
 
     bool isApplied() const { return mApplied; }
     void setApplied(bool applied) { mApplied = applied; }
+    // What the history counted for the step when it was recorded.
+    size_t countedBytes() const { return mCountedBytes; }
+    void setCountedBytes(size_t bytes) { mCountedBytes = bytes; }
 
 private:
     bool mApplied = true;
+    size_t mCountedBytes = 0;
 };
 
 // The outline of a shape: what a resize handle changes.
