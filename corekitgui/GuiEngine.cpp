@@ -411,6 +411,8 @@ void GuiEngine::runStart() {
   GuiGlobalStartTime = GuiTicks();
 }
 
+bool GuiEngine::onCloseRequested(AppWindow*) { return true; }
+
 void GuiEngine::run() {
   runStart();
   while (runTurn()) {
@@ -494,11 +496,15 @@ void GuiEngine::handleTurnEvent(SDL_Event& ev) {
   requestFrame();
   if (ev.type == SDL_WINDOWEVENT) {
     switch (ev.window.event) {
-      case SDL_WINDOWEVENT_CLOSE:
-        // Closing any top-level window quits; every window is told once below.
+      case SDL_WINDOWEVENT_CLOSE: {
+        // Closing any top-level window quits, unless the application keeps it open;
+        // every window is told once below.
+        auto it = mWindows.find(ev.window.windowID);
+        AppWindow* closing = it != mWindows.end() ? it->second : nullptr;
         ev.window.event = SDL_WINDOWEVENT_NONE;
-        mQuitRequested = true;
+        if (onCloseRequested(closing)) mQuitRequested = true;
         break;
+      }
       case SDL_WINDOWEVENT_SIZE_CHANGED: {
         auto it = mWindows.find(ev.window.windowID);
         if (it != mWindows.end() && it->second) {

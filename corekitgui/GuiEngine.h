@@ -128,6 +128,10 @@ class GuiEngine {
   virtual void onEvent(AppWindow* window, GuiEvent& event) = 0;
   // The main loop; returns when the application has quit.
   virtual void run();
+  // Asked when the window manager closes a top-level window (its close button), before
+  // the quit is requested; returning false keeps the program running (an application
+  // that first asks about unsaved work). The default allows the quit.
+  virtual bool onCloseRequested(AppWindow* window);
 
   // The main loop in pieces, for hosts that drive the turns themselves: runStart
   // prepares the loop, runTurn runs one turn and returns false once the loop is over.

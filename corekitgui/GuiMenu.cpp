@@ -40,6 +40,17 @@ void draw_label(SDL_Renderer* renderer, TTF_Font* font, const std::string& label
   }
 }
 
+// Width of a plain text in pixels; 0 without font or text.
+int text_width(TTF_Font* font, const std::string& text) {
+  int w = 0, h = 0;
+  if (!font || text.empty() || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+// Room between the end of a label and the start of its shortcut, and after the shortcut.
+constexpr int kShortcutGap = 32;
+constexpr int kShortcutRightMargin = 12;
+
 }  // namespace
 
 GuiMenu::GuiMenu(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color color,
@@ -70,6 +81,16 @@ int GuiMenu::lineHeight() const {
 
 void GuiMenu::updateHeight() {
   mHeight = std::max(1, lineHeight()) * static_cast<int>(mItems.size());
+  // A menu with shortcuts grows (never shrinks) so that no label runs into its shortcut.
+  for (const GuiMenuItem* item : mItems) {
+    if (item->mShortcut.empty()) continue;
+    std::string clean;
+    int offset = -1, length = 0;
+    parse_mnemonic(item->mLabel, clean, offset, length);
+    const int need = 8 + text_width(mFont, clean) + kShortcutGap + text_width(mFont, item->mShortcut) +
+                     kShortcutRightMargin;
+    mWidth = std::max(mWidth, need);
+  }
 }
 
 bool GuiMenu::partRect(const std::string& part, SDL_Rect& out) const {
@@ -272,6 +293,15 @@ void GuiMenu::render(SDL_Renderer* renderer) {
     const int iy = y + i * lh;
     const SDL_Color textColor = i == mHovered ? SDL_Color{255, 255, 255, 255} : SDL_Color{0, 0, 0, 255};
     draw_label(renderer, mFont, item->mLabel, x + 8, iy, lh, textColor);
+    if (!item->mShortcut.empty()) {
+      // Right-aligned and without mnemonic: a "&" in it is drawn as it stands.
+      std::string shown;
+      for (char c : item->mShortcut) shown += c == '&' ? std::string("&&") : std::string(1, c);
+      const int sw = text_width(mFont, item->mShortcut);
+      const SDL_Color shortcutColor =
+          i == mHovered ? SDL_Color{255, 255, 255, 255} : SDL_Color{80, 80, 80, 255};
+      draw_label(renderer, mFont, shown, x + w - kShortcutRightMargin - sw, iy, lh, shortcutColor);
+    }
     if (item->mHasSubmenu) {
       const int cy = iy + lh / 2;
       SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

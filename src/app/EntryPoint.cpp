@@ -154,6 +154,12 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     }
 
     // Resolved before the working directory changes below.
+    {
+        std::error_code ec;
+        const fs::path start = fs::current_path(ec);
+        if (!ec)
+            ctx.startFolder = start.string();
+    }
     for (const std::string& arg : ctx.commandLine.getArguments())
         ctx.files.push_back(absoluteUtf8(arg));
 

@@ -31,6 +31,9 @@ struct EntryContext {
     std::string screenplay;
     // The plain arguments made absolute against the starting directory, in order.
     std::vector<std::string> files;
+    // The working directory the program was started from (before the change to
+    // the executable's directory); empty when it cannot be read.
+    std::string startFolder;
 
     EntryContext(int argcIn, char** argvIn) : argc(argcIn), argv(argvIn), commandLine(argcIn, argvIn) {}
 };

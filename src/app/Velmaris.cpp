@@ -1,12 +1,15 @@
 #include "Velmaris.h"
 
+#include "DocumentCommands.h"
 #include "GuiMenu.h"
 #include "GuiMenuBar.h"
 #include "GuiMenuItem.h"
 #include "GuiWindow.h"
 #include "GuiDialog.h"
 #include "GuiInputDialog.h"
+#include "GuiMessageBoxDialog.h"
 #include "Map.h"
+#include "RecentFiles.h"
 #include "Settings.h"
 #include "SnapGrid.h"
 #include "Error.h"
@@ -15,6 +18,8 @@
 
 
 #include <valgrind/callgrind.h>
+
+#include <strings.h>
 
 #include <string>
 
@@ -61,13 +66,32 @@ int display_under_mouse() {
   return 0;
 }
 
-// Fills the recent-files submenu; called on a fresh submenu at every opening.
+// The file name of a path with every "&" doubled, so that it shows as it stands.
+std::string menu_text_of_file(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string text;
+  for (char c : name) text += c == '&' ? std::string("&&") : std::string(1, c);
+  return text;
+}
+
+// Fills the recent-files submenu from the settings; called on a fresh submenu at
+// every opening. Entry i shows "&<i+1> name.vlm" (the tenth "1&0 ..."); with no
+// entries one item "(leer)" that does nothing.
 void build_recent_submenu(GuiMenu& menu) {
   for (GuiMenuItem* item : menu.mItems) delete item;
   menu.mItems.clear();
-  menu.mItems.push_back((new GuiMenuItem(Velmaris::RecentFile1, "Didel &1", false, nullptr))->setName("recent1"));
-  menu.mItems.push_back((new GuiMenuItem(Velmaris::RecentFile2, "Didel &2", false, nullptr))->setName("recent2"));
-  menu.mItems.push_back((new GuiMenuItem(Velmaris::RecentFile3, "Didel &3", false, nullptr))->setName("recent3"));
+  for (int i = 0; GlobalSettings && i < kRecentFileCount; ++i) {
+    const std::string& path = GlobalSettings->mRecentFile[i];
+    if (path.empty()) continue;
+    const int number = static_cast<int>(menu.mItems.size()) + 1;
+    const std::string key = number < 10 ? "&" + std::to_string(number) : std::string("1&0");
+    menu.mItems.push_back((new GuiMenuItem(Velmaris::RecentFile1 + i, key + " " + menu_text_of_file(path),
+                                           false, nullptr))
+                              ->setName("recent" + std::to_string(number)));
+  }
+  if (menu.mItems.empty())
+    menu.mItems.push_back((new GuiMenuItem(0, "(leer)", false, nullptr))->setName("recent_empty"));
 }
 
 bool shift_held(const SDL_Keysym& k) { return (k.mod & KMOD_SHIFT) != 0; }
@@ -76,6 +100,10 @@ bool alt_held(const SDL_Keysym& k) { return (k.mod & KMOD_ALT) != 0; }
 }  // namespace
 
 Velmaris::Velmaris() : GuiEngine(), mDocument(nullptr), mVelmarisPanel(nullptr), mModeButton(nullptr) {
+  // Closing the only window must not turn into a quit request of its own: the close
+  // button asks about unsaved changes first (onCloseRequested), while SDL_QUIT stays
+  // what a termination signal sends.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   GlobalSettings = new Settings();
   SetSnapGrid(&GlobalSettings->mRasterX, &GlobalSettings->mRasterY);
   mDocument = new Document();
@@ -105,13 +133,14 @@ Velmaris::Velmaris() : GuiEngine(), mDocument(nullptr), mVelmarisPanel(nullptr),
   // place of the open one.
   mDocument->onMapReplaced = [this](Map* map) {
     GlobalMap = map;
-    if (mVelmarisPanel) mVelmarisPanel->mMap = map;
+    if (mVelmarisPanel) mVelmarisPanel->adoptMap(map);
   };
   root->addChild(mVelmarisPanel);
   mVelmarisPanel->setTargetFPS(30);
   mVelmarisPanel->setUploadOnlyWhenChanged(true);
   setFramesOnDemand(true);
   mVelmarisPanel->setName("canvas");
+  mDocuments = std::make_unique<DocumentCommands>(this, mVelmarisPanel, mDocument);
 
   buildMenus(MainAppWindow);
 
@@ -129,12 +158,52 @@ void Velmaris::buildMenus(AppWindow* window) {
   file->mOwnedByBar = true;
   file->setName("file");
   file->mItems = {
-      (new GuiMenuItem(FileNew, "Neu", false, nullptr))->setName("file_new"),
-      (new GuiMenuItem(FileOpen, "Öffnen...", false, nullptr))->setName("file_open"),
+      (new GuiMenuItem(FileNew, "Neu", false, nullptr))->setName("file_new")->setShortcut("Strg+N"),
+      (new GuiMenuItem(FileOpen, "Öffnen...", false, nullptr))->setName("file_open")->setShortcut("Strg+O"),
       (new GuiMenuItem(0, "Z&uletzt verwendet", true, build_recent_submenu))->setName("file_recent"),
-      (new GuiMenuItem(AppQuit, "Beenden", false, nullptr))->setName("file_quit"),
+      (new GuiMenuItem(FileSave, "Speichern", false, nullptr))->setName("file_save")->setShortcut("Strg+S"),
+      (new GuiMenuItem(FileSaveAs, "Speichern unter...", false, nullptr))
+          ->setName("file_save_as")
+          ->setShortcut("Strg+Umschalt+S"),
+      (new GuiMenuItem(AppQuit, "Beenden", false, nullptr))->setName("file_quit")->setShortcut("Strg+Q"),
   };
   menubar1->addTopMenu("&Datei", file);
+
+  GuiMenu* edit = new GuiMenu(nullptr, -1, 0, 0, 220, 0, kWhite, "Bearbeiten", GuiDefaultFont);
+  edit->mOwnedByBar = true;
+  edit->setName("edit");
+  edit->mItems = {
+      (new GuiMenuItem(EditUndo, "Rückgängig", false, nullptr))->setName("edit_undo")->setShortcut("Strg+Z"),
+      (new GuiMenuItem(EditRedo, "Wiederholen", false, nullptr))->setName("edit_redo")->setShortcut("Strg+Y"),
+      (new GuiMenuItem(EditCut, "Ausschneiden", false, nullptr))->setName("edit_cut")->setShortcut("Strg+X"),
+      (new GuiMenuItem(EditCopy, "Kopieren", false, nullptr))->setName("edit_copy")->setShortcut("Strg+C"),
+      (new GuiMenuItem(EditPaste, "Einfügen", false, nullptr))->setName("edit_paste")->setShortcut("Strg+V"),
+      (new GuiMenuItem(EditDuplicate, "Duplizieren", false, nullptr))
+          ->setName("edit_duplicate")
+          ->setShortcut("Strg+D"),
+      (new GuiMenuItem(EditDelete, "Löschen", false, nullptr))->setName("edit_delete")->setShortcut("Entf"),
+      (new GuiMenuItem(EditSelectAll, "Alles auswählen", false, nullptr))
+          ->setName("edit_select_all")
+          ->setShortcut("Strg+A"),
+  };
+  menubar1->addTopMenu("&Bearbeiten", edit);
+}
+
+bool Velmaris::runEditCommand(int id) {
+  VelmarisPanel* panel = mVelmarisPanel;
+  if (!panel) return false;
+  switch (id) {
+    case EditUndo: panel->undo(); break;
+    case EditRedo: panel->redo(); break;
+    case EditCut: panel->cutSelection(); break;
+    case EditCopy: panel->copySelection(); break;
+    case EditPaste: panel->pasteClipboard(); break;
+    case EditDuplicate: panel->duplicateSelection(); break;
+    case EditDelete: panel->deleteSelection(); break;
+    case EditSelectAll: panel->selectAll(); break;
+    default: return false;
+  }
+  return true;
 }
 
 void Velmaris::focusPanel() {
@@ -177,7 +246,8 @@ void Velmaris::createToolBar() {
     focusPanel();
   });
   mVelmarisPanel->mOnViewModeChanged = [this]() { showViewMode(); };
-  mVelmarisPanel->mOnQuitRequested = [this]() { shutdown(); };
+  // Escape with the selection tool quits like "Beenden", asking about unsaved changes.
+  mVelmarisPanel->mOnQuitRequested = [this]() { mDocuments->quit(); };
   showViewMode();
 }
 
@@ -195,6 +265,8 @@ void Velmaris::showViewMode() {
 }
 
 Velmaris::~Velmaris() {
+  if (mVelmarisPanel) mVelmarisPanel->mOnQuitRequested = nullptr;
+  mDocuments.reset();
   if (MainAppWindow && MainAppWindow->main_window) {
     // The menus of the bar belong to the application, not to the root: close them
     // (an open one is a child of the root) and delete them while the root and its
@@ -231,6 +303,14 @@ Velmaris::~Velmaris() {
 
 void Velmaris::onFrame(AppWindow* window) {
   if (!window || !window->main_window) return;
+  if (mDocuments && window == MainAppWindow) {
+    if (!mStarted) {
+      // The diagram named at start is loaded by now: offer a newer recovery copy.
+      mStarted = true;
+      mDocuments->offerRecovery();
+    }
+    mDocuments->update(GuiTicks());
+  }
   window->main_window->update(GuiTicks());
   if (mVelmarisPanel && mVelmarisPanel->needsRedraw() && mVelmarisPanel->wantsRedraw()) mVelmarisPanel->render();
   if (!frameNeeded()) return;
@@ -248,6 +328,9 @@ void Velmaris::handleModalEvent(AppWindow* window, GuiEvent& event) {
     if (event.cmd.cmd_id == GUI_CMD_BUTTON && dialog) {
       if (event.cmd.source_id == GUI_ID_MODAL_OK) dialog->onAccept();
       else if (event.cmd.source_id == GUI_ID_MODAL_CANCEL) dialog->onCancel();
+      // The Yes and No buttons of a question answer through the dialog's own hook.
+      else if (event.cmd.source_id == GUI_ID_MODAL_YES || event.cmd.source_id == GUI_ID_MODAL_NO)
+        dialog->onCommand(event);
     }
     return;  // other commands are dropped while a dialog is modal
   }
@@ -303,9 +386,63 @@ void Velmaris::handleCommand(GuiEvent& event) {
   const bool quitByMenu = event.cmd.cmd_id == GUI_CMD_MENU && event.cmd.source_id == AppQuit;
   const bool quitByParam = static_cast<uint16_t>(event.cmd.param) == AppQuit;
   if (quitByMenu || quitByParam) {
-    CK_INFO("Demo-app shutdown");
-    shutdown();
+    mDocuments->quit();
+    return;
   }
+  if (event.cmd.cmd_id != GUI_CMD_MENU) return;
+  const int id = event.cmd.source_id;
+  switch (id) {
+    case FileNew: mDocuments->newDocument(); break;
+    case FileOpen: mDocuments->open(); break;
+    case FileSave: mDocuments->save(); break;
+    case FileSaveAs: mDocuments->saveAs(); break;
+    default:
+      if (runEditCommand(id)) break;
+      if (id >= RecentFile1 && id <= RecentFileLast) mDocuments->openRecent(id - RecentFile1);
+      break;
+  }
+}
+
+bool Velmaris::handleShortcut(const SDL_Keysym& key) {
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  if (!ctrl || alt || key.sym < SDLK_a || key.sym > SDLK_z) return false;
+  // A menu that is open closes first, as after choosing one of its items.
+  if (MainAppWindow && MainAppWindow->main_window) MainAppWindow->main_window->closeAllPopups(true);
+  const bool shift = (key.mod & KMOD_SHIFT) != 0;
+  switch (key.sym) {
+    case SDLK_n: mDocuments->newDocument(); break;
+    case SDLK_o: mDocuments->open(); break;
+    case SDLK_s:
+      if (shift) mDocuments->saveAs();
+      else mDocuments->save();
+      break;
+    case SDLK_q: mDocuments->quit(); break;
+    case SDLK_z: runEditCommand(shift ? EditRedo : EditUndo); break;
+    case SDLK_y: runEditCommand(EditRedo); break;
+    case SDLK_x: runEditCommand(EditCut); break;
+    case SDLK_c: runEditCommand(EditCopy); break;
+    case SDLK_v: runEditCommand(EditPaste); break;
+    case SDLK_d: runEditCommand(EditDuplicate); break;
+    case SDLK_a: runEditCommand(EditSelectAll); break;
+    default: break;
+  }
+  return true;
+}
+
+bool Velmaris::onCloseRequested(AppWindow* window) {
+  (void)window;
+  return !mDocuments || mDocuments->closeRequested();
+}
+
+bool Velmaris::openAtStart(const std::string& path) {
+  if (!mVelmarisPanel || !mVelmarisPanel->loadMapFile(path)) return false;
+  if (GlobalSettings) {
+    GlobalSettings->mLastOpenPath = path.substr(0, path.find_last_of('/'));
+    GlobalSettings->mLastMapFilename = path;
+    recentFilesPush(GlobalSettings->mRecentFile, path);
+  }
+  return true;
 }
 
 void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
@@ -315,7 +452,9 @@ void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
     // Input boxes are the only dialogs whose answer carries text for the panel;
     // any other dialog hands null, which the panel ignores.
     if (mVelmarisPanel) mVelmarisPanel->takeInput(dynamic_cast<GuiInputDialog*>(event.cmd.source));
+    // The window goes first: an answer may open the next dialog at once.
     requestDestroy(event.window_id);
+    if (mDocuments) mDocuments->takeAnswer(event.cmd.source, event.cmd.source_id);
     return;
   }
 
@@ -323,6 +462,8 @@ void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
   // program the way closing its window does; without this the editor could only be
   // killed.
   if (event.type == GE_RawSDL && event.raw && event.raw->type == SDL_QUIT) {
+    // No question here: the unsaved work goes into the recovery file instead.
+    if (mDocuments) mDocuments->terminating();
     shutdown();
     return;
   }
@@ -339,8 +480,20 @@ void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
 
   if (!event.raw || !window || !window->main_window) return;
   const SDL_Event& e = *event.raw;
+  if (e.type == SDL_DROPFILE && e.drop.file) {
+    // A diagram dropped onto the window opens as if chosen in "Öffnen...".
+    const std::string path = e.drop.file;
+    if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".vlm") == 0) {
+      CK_INFO("Dropped %s", path.c_str());
+      mDocuments->openPath(path);
+    } else {
+      CK_INFO("Dropped %s is no diagram and is ignored", path.c_str());
+    }
+    return;
+  }
   if (e.type == SDL_KEYDOWN) {
     const SDL_Keysym& k = e.key.keysym;
+    if (handleShortcut(k)) return;
     if (shift_held(k) && k.sym == SDLK_o) {
       if (!is_profiling) {
         is_profiling = true;
@@ -355,6 +508,8 @@ void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
       }
     } else if (alt_held(k) && k.sym == SDLK_d) {
       if (menubar1) menubar1->openTopMenuLabel("&Datei");
+    } else if (alt_held(k) && k.sym == SDLK_b) {
+      if (menubar1) menubar1->openTopMenuLabel("&Bearbeiten");
     }
   }
   GuiWindow* root = window->main_window;

@@ -13,7 +13,11 @@
 #include "VelmarisPanel.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
+
+class DocumentCommands;
 
 class GuiMenuBar;
 class GuiMenu;
@@ -24,18 +28,23 @@ extern GuiMenuBar* menubar1;
 
 class Velmaris : public GuiEngine {
  public:
-  // Command ids of the application's menus. Only FileNew, FileOpen and AppQuit are
+  // Command ids of the application's menus. The File and Edit items and AppQuit are
   // used by menu items; the others are reserved for menus that do not exist yet.
   enum Command : uint16_t {
     None = 0,
     FileNew = 257,
     FileOpen = 258,
     FileSave = 259,
+    FileSaveAs = 260,
     FileQuit = 511,
     EditUndo = 513,
     EditRedo = 514,
     EditCopy = 515,
     EditPaste = 516,
+    EditCut = 517,
+    EditDuplicate = 518,
+    EditDelete = 519,
+    EditSelectAll = 520,
     ViewZoomIn = 769,
     ViewZoomOut = 770,
     ToolRun = 4097,
@@ -43,8 +52,8 @@ class Velmaris : public GuiEngine {
     AppQuit = 65535,
   };
 
-  // Item ids of the recent-files submenu.
-  enum { RecentFile1 = 1100, RecentFile2 = 1101, RecentFile3 = 1102 };
+  // Item ids of the recent-files submenu: entry i (0 = most recent) has RecentFile1 + i.
+  enum { RecentFile1 = 1100, RecentFileLast = 1109 };
 
   Document* mDocument;                  // owned; GlobalMap is its map
   VelmarisPanel* mVelmarisPanel;        // owned by the main window's root
@@ -71,6 +80,13 @@ class Velmaris : public GuiEngine {
 
   // The editor panel (the entry point loads the diagram through it).
   VelmarisPanel* panel() const { return mVelmarisPanel; }
+  // The file commands and the safe keeping of the document.
+  DocumentCommands* documents() const { return mDocuments.get(); }
+  // The window's close button asks about unsaved changes first.
+  bool onCloseRequested(AppWindow* window) override;
+  // Loads the diagram named at start (through the panel, as the entry point expects)
+  // and records it as the document and the most recent file.
+  bool openAtStart(const std::string& path);
   Document* document() const { return mDocument; }
 
   // Highlight of pressed tool bar buttons.
@@ -81,4 +97,12 @@ class Velmaris : public GuiEngine {
   void handleModalEvent(AppWindow* window, GuiEvent& event);
   void handleCommand(GuiEvent& event);
   void focusPanel();
+  // Ctrl+letter: the main window's shortcuts. True when the key was one (taken or
+  // not): such keys never reach the editor panel.
+  bool handleShortcut(const SDL_Keysym& key);
+  // Runs an item of the Edit menu on the editor panel; false for other ids.
+  bool runEditCommand(int id);
+
+  std::unique_ptr<DocumentCommands> mDocuments;
+  bool mStarted = false;  // the first frame has offered the recovery
 };

@@ -72,12 +72,22 @@ LCA_Move_Shape::LCA_Move_Shape(VelmarisPanel* panel) : LCA_Interface(panel) {
     if (!mVelmarisPanel || !mVelmarisPanel->mMap) return;
     for (Shape* s : mVelmarisPanel->mMap->mSelectedShapes)
         if (s->mShowPosition == 0) s->mShowPosition = 2;
+    mMovedShapes = mVelmarisPanel->mMap->mSelectedShapes;
+    if (!mMovedShapes.empty() && !mMovedShapes[0]->mShapeNodes.empty()) {
+        mStartX = mMovedShapes[0]->mShapeNodes[0]->mX;
+        mStartY = mMovedShapes[0]->mShapeNodes[0]->mY;
+    }
 }
 
 LCA_Move_Shape::~LCA_Move_Shape() {
     if (!mVelmarisPanel || !mVelmarisPanel->mMap) return;
     for (Shape* s : mVelmarisPanel->mMap->mSelectedShapes)
         if (s->mShowPosition == 2) s->mShowPosition = 0;
+    // However many motions the drag had, it is one step.
+    UndoHistory* history = mVelmarisPanel->history();
+    if (history && !mMovedShapes.empty() && !mMovedShapes[0]->mShapeNodes.empty())
+        history->recordMove(mMovedShapes, mMovedShapes[0]->mShapeNodes[0]->mX - mStartX,
+                            mMovedShapes[0]->mShapeNodes[0]->mY - mStartY);
 }
 
 void LCA_Move_Shape::call(double& x, double& y) {
@@ -87,9 +97,15 @@ void LCA_Move_Shape::call(double& x, double& y) {
 // --- resize handle ----------------------------------------------------------
 
 LCA_Move_Shape_Node::LCA_Move_Shape_Node(VelmarisPanel* panel, ShapeNode* node)
-    : LCA_Interface(panel), mDestShapeNode(node) {}
+    : LCA_Interface(panel), mDestShapeNode(node) {
+    if (node && node->mParentShape) mBefore = ShapeGeometry::of(node->mParentShape);
+}
 
-LCA_Move_Shape_Node::~LCA_Move_Shape_Node() {}
+LCA_Move_Shape_Node::~LCA_Move_Shape_Node() {
+    if (!mVelmarisPanel || !mDestShapeNode || !mDestShapeNode->mParentShape) return;
+    if (UndoHistory* history = mVelmarisPanel->history())
+        history->recordGeometry(mDestShapeNode->mParentShape, mBefore);
+}
 
 void LCA_Move_Shape_Node::call(double& x, double& y) {
     if (!mVelmarisPanel || !mDestShapeNode || !mDestShapeNode->mParentShape) return;
@@ -131,8 +147,9 @@ LCA_Move_Connection_Node::~LCA_Move_Connection_Node() {
     }
     ConnectionNode* targetNode = target->getConnectionNodeNearPosition(last_x, last_y);
     if (!targetNode || !source) return;
-    map->addConnection(source, (int)mSourceConnectionNode->getId(), target,
-                       (int)targetNode->getId());
+    Connection* connection =
+        map->addConnection(source, (int)mSourceConnectionNode->getId(), target, (int)targetNode->getId());
+    if (UndoHistory* history = mVelmarisPanel->history()) history->recordInserted({}, {connection});
 }
 
 void LCA_Move_Connection_Node::call(double& x, double& y) {
@@ -195,9 +212,14 @@ LCA_Move_Connection_Arrow::~LCA_Move_Connection_Arrow() {
     // mark correctly on both shapes.
     if (end && end->mParentShape) end->mParentShape->mConnectionCount--;
     if (target->mParentShape) target->mParentShape->mConnectionCount++;
+    ConnectionNode* before = end;
+    const int arrow1Before = mConnection->mArrow1Style;
+    const int arrow2Before = mConnection->mArrow2Style;
     end = target;
     mConnection->recalcPositions();
     map->setModified(true);
+    if (UndoHistory* history = mVelmarisPanel->history())
+        history->recordReattach(mConnection, mNewConnectionNode, before, arrow1Before, arrow2Before);
 }
 
 void LCA_Move_Connection_Arrow::call(double& x, double& y) {

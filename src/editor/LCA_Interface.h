@@ -7,6 +7,10 @@
 
 #include <cairo.h>
 
+#include <vector>
+
+#include "UndoHistory.h"
+
 class VelmarisPanel;
 class Connection;
 class ConnectionNode;
@@ -43,6 +47,12 @@ public:
     explicit LCA_Move_Shape(VelmarisPanel* panel);
     ~LCA_Move_Shape() override;
     void call(double& x, double& y) override;
+
+private:
+    // The shapes being moved and where the first of them started: the
+    // release records the whole drag as one undo step.
+    std::vector<Shape*> mMovedShapes;
+    double mStartX = 0, mStartY = 0;
 };
 
 // Drags a resize handle on the grid.
@@ -53,6 +63,10 @@ public:
     LCA_Move_Shape_Node(VelmarisPanel* panel, ShapeNode* node);
     ~LCA_Move_Shape_Node() override;
     void call(double& x, double& y) override;
+
+private:
+    // The outline before the drag, for the undo step of the release.
+    ShapeGeometry mBefore;
 };
 
 // Draws a new connection out of a connection node; the release on a

@@ -12,11 +12,13 @@
 #include <iterator>
 #include <locale>
 #include <sstream>
+#include <unordered_set>
 
 #include <SDL_ttf.h>
 
 #include "Connection.h"
 #include "ConnectionNode.h"
+#include "DiagramClipboard.h"
 #include "Diagnostics.h"
 #include "Document.h"
 #include "DiagramRenderer.h"
@@ -34,6 +36,7 @@
 #include "ShapeNode.h"
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
+#include "UndoHistory.h"
 #include "ShapeTriangle.h"
 #include "corekitc.h"
 #include "gfx.h"
@@ -142,6 +145,8 @@ VelmarisPanel::VelmarisPanel(GuiObject* parent, int id, int x, int y, int w, int
     mMap->addConnection(s1, 0, s2, 0);
     mMap->clearShapeSelections();
     mMap->addSelection(s2);
+    // The sample is no work of the user's: nothing to save or to ask about.
+    mMap->setModified(false);
     resetBoundingBox();
 }
 
@@ -429,6 +434,7 @@ void VelmarisPanel::toolDragRect(double x, double y, double& x1, double& y1, dou
 void VelmarisPanel::addShape(Shape* s) {
     s->setId(mMap->mIdMgr->getFreeId());
     mMap->addShapeOnTop(s);
+    if (UndoHistory* h = history()) h->recordInserted({s}, {});
 }
 
 // ---------------------------------------------------------------------------
@@ -516,13 +522,74 @@ class LoadProgressView {
 
 }  // namespace
 
-bool VelmarisPanel::loadMapFile(const std::string& path) {
+void VelmarisPanel::forgetDiagram() {
     // A running drag commits against the old diagram before it goes away.
     endAction();
     clearSelectionPreview();
     mIsEmptyDrag = false;
     mIsDragging = false;
     mEditObject = nullptr;
+    s1 = nullptr;
+    s2 = nullptr;
+}
+
+void VelmarisPanel::adoptMap(Map* fresh) {
+    if (!fresh) return;
+    forgetDiagram();
+    mLastPasteText.clear();
+    mPasteCount = 0;
+    mMap = fresh;
+    mMap->clearAllSelections();
+    mMap->validate();
+    centerOnShapes();
+    resetBoundingBox();
+    requestRedraw();
+    mCenterOnResize = true;
+}
+
+bool VelmarisPanel::deleteSelection() {
+    if (mLca) return false;
+    if (mMap->mSelectedShapes.empty() && mMap->mSelectedConnections.empty()) return false;
+    const std::vector<Shape*> shapes = mMap->mSelectedShapes;
+    const std::vector<Connection*> connections = mMap->mSelectedConnections;
+    clearSelectionPreview();
+    mMap->clearAllSelections();
+    mMap->clearNodeSelections();
+    if (UndoHistory* h = history()) {
+        // The objects leave the map but live on in the undo step.
+        for (Shape* shape : shapes) {
+            if (shape == s1) s1 = nullptr;
+            if (shape == s2) s2 = nullptr;
+        }
+        h->removeObjects(shapes, connections);
+        CK_INFO("Deleted %zu shapes and %zu connections", shapes.size(), connections.size());
+        requestRedraw();
+        return true;
+    }
+    for (Connection* c : connections) {
+        if (mEditObject == c) mEditObject = nullptr;
+        if (mMap->isAvailable(c)) mMap->deleteConnection(c);
+    }
+    for (Shape* shape : shapes) {
+        if (mEditObject == shape) mEditObject = nullptr;
+        if (shape == s1) s1 = nullptr;
+        if (shape == s2) s2 = nullptr;
+        // Connections of the shape go first; the edited object may be one of them.
+        std::vector<Connection*> touching;
+        mMap->getConnectionsOfShape(shape, touching);
+        for (Connection* c : touching)
+            if (mEditObject == c) mEditObject = nullptr;
+        mMap->deleteConnectionsOfShape(shape);
+        mMap->deleteShape(shape);
+    }
+    CK_INFO("Deleted %zu shapes and %zu connections", shapes.size(), connections.size());
+    mMap->setModified(true);
+    requestRedraw();
+    return true;
+}
+
+bool VelmarisPanel::loadMapFile(const std::string& path) {
+    forgetDiagram();
 
     Uint64 start = SDL_GetPerformanceCounter();
     // A long load shows its progress and stays open to a close request.
@@ -533,7 +600,7 @@ bool VelmarisPanel::loadMapFile(const std::string& path) {
         // The file goes into a fresh map; the open diagram stays when it
         // cannot be read.
         mMap->clearAllSelections();
-        const Document::LoadResult result = mDocument->load(path, report);
+        const Document::LoadResult result = mDocument->load(path, Document::PartialLoad::Accept, report);
         if (progress.closed() && GlobalGuiEngine) GlobalGuiEngine->shutdown();
         if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
         if (result == Document::LoadResult::Failed) return false;
@@ -549,8 +616,6 @@ bool VelmarisPanel::loadMapFile(const std::string& path) {
         mMap->validate();
         if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
     }
-    s1 = nullptr;
-    s2 = nullptr;
 
     centerOnShapes();
     resetBoundingBox();
@@ -932,6 +997,10 @@ void VelmarisPanel::keyPressed(GuiEvent& event) {
             if (mTool != Tool::Select) setTool(Tool::Select);
             else if (mOnQuitRequested) mOnQuitRequested();
             break;
+        case SDLK_DELETE:
+        case SDLK_BACKSPACE:
+            deleteSelection();
+            break;
         case SDLK_PLUS:
         case SDLK_KP_PLUS:
             scaleView(0.01, 0.01);
@@ -967,16 +1036,16 @@ void VelmarisPanel::keyPressed(GuiEvent& event) {
             switchViewMode();
             break;
         case SDLK_RIGHT:
-            mMap->moveSelectedShapesByStep(1, 0);
+            moveSelectionByStep(1, 0);
             break;
         case SDLK_LEFT:
-            mMap->moveSelectedShapesByStep(-1, 0);
+            moveSelectionByStep(-1, 0);
             break;
         case SDLK_DOWN:
-            mMap->moveSelectedShapesByStep(0, 1);
+            moveSelectionByStep(0, 1);
             break;
         case SDLK_UP:
-            mMap->moveSelectedShapesByStep(0, -1);
+            moveSelectionByStep(0, -1);
             break;
         default:
             break;
@@ -1031,6 +1100,14 @@ void VelmarisPanel::takeInput(GuiInputDialog* dialog) {
     }
     if (!shape && !connection) return;
     const std::string text = dialog->getValue();
+    std::string before;
+    if (mEditName) {
+        before = mEditObject->getName();
+    } else if (shape) {
+        before = shape->getCaption() ? shape->getCaption() : "";
+    } else {
+        before = connection->getCaption() ? connection->getCaption() : "";
+    }
     if (mEditName) {
         mEditObject->setName(text.c_str());
     } else if (shape) {
@@ -1039,7 +1116,114 @@ void VelmarisPanel::takeInput(GuiInputDialog* dialog) {
         connection->setCaption(text.c_str());
     }
     mMap->setModified(true);
+    if (UndoHistory* h = history())
+        h->recordText(mEditObject, mEditName ? UndoHistory::Text::Name : UndoHistory::Text::Caption, before);
     requestRedraw();
+}
+
+// ---------------------------------------------------------------------------
+// Undo, redo and the clipboard
+
+UndoHistory* VelmarisPanel::history() const {
+    return mDocument ? mDocument->history() : nullptr;
+}
+
+void VelmarisPanel::moveSelectionByStep(int stepsX, int stepsY) {
+    const std::vector<Shape*> shapes = mMap->mSelectedShapes;
+    const double x0 = shapes.empty() ? 0 : shapes[0]->mShapeNodes[0]->mX;
+    const double y0 = shapes.empty() ? 0 : shapes[0]->mShapeNodes[0]->mY;
+    mMap->moveSelectedShapesByStep(stepsX, stepsY);
+    if (shapes.empty()) return;
+    if (UndoHistory* h = history())
+        h->recordMove(shapes, shapes[0]->mShapeNodes[0]->mX - x0, shapes[0]->mShapeNodes[0]->mY - y0);
+}
+
+bool VelmarisPanel::undo() {
+    UndoHistory* h = history();
+    if (!h || mLca) return false;
+    clearSelectionPreview();
+    const bool done = h->undo();
+    if (done && mEditObject) mEditObject = nullptr;
+    requestRedraw();
+    return done;
+}
+
+bool VelmarisPanel::redo() {
+    UndoHistory* h = history();
+    if (!h || mLca) return false;
+    clearSelectionPreview();
+    const bool done = h->redo();
+    if (done && mEditObject) mEditObject = nullptr;
+    requestRedraw();
+    return done;
+}
+
+bool VelmarisPanel::selectAll() {
+    if (mLca) return false;
+    mMap->clearAllSelections();
+    mMap->clearNodeSelections();
+    for (MapLayer* layer : mMap->mMapLayer)
+        for (Shape* shape : layer->mShapes) mMap->addSelection(shape);
+    requestRedraw();
+    return !mMap->mSelectedShapes.empty();
+}
+
+std::string VelmarisPanel::selectionText() const {
+    return DiagramTextOfSelection(*mMap);
+}
+
+bool VelmarisPanel::copySelection() {
+    const std::string text = selectionText();
+    if (text.empty()) return false;
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        CK_ERROR("The clipboard cannot be set: %s", SDL_GetError());
+        return false;
+    }
+    mLastPasteText = text;
+    mPasteCount = 0;
+    CK_INFO("Copied %zu shapes", mMap->mSelectedShapes.size());
+    return true;
+}
+
+bool VelmarisPanel::cutSelection() {
+    if (mLca || !copySelection()) return false;
+    return deleteSelection();
+}
+
+bool VelmarisPanel::pasteClipboard() {
+    if (mLca) return false;
+    if (!SDL_HasClipboardText()) {
+        CK_INFO("Paste: the clipboard holds no text");
+        return false;
+    }
+    char* raw = SDL_GetClipboardText();
+    const std::string text = raw ? raw : "";
+    SDL_free(raw);
+    // The same diagram pasted again lands one grid step further.
+    mPasteCount = text == mLastPasteText ? mPasteCount + 1 : 1;
+    mLastPasteText = text;
+    if (!pasteText(text, mPasteCount)) {
+        mPasteCount = 0;
+        mLastPasteText.clear();
+        return false;
+    }
+    return true;
+}
+
+bool VelmarisPanel::duplicateSelection() {
+    if (mLca) return false;
+    const std::string text = selectionText();
+    if (text.empty()) return false;
+    return pasteText(text, 1);
+}
+
+bool VelmarisPanel::pasteText(const std::string& text, int steps) {
+    if (mLca) return false;
+    clearSelectionPreview();
+    const size_t pasted = PasteDiagramText(*mMap, history(), text, static_cast<double>(steps) * rasterX(),
+                                           static_cast<double>(steps) * rasterY());
+    requestRedraw();
+    return pasted > 0;
 }
 
 // ---------------------------------------------------------------------------

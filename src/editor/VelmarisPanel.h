@@ -27,6 +27,7 @@ class ConnectionNode;
 class ShapeNode;
 class LCA_Interface;
 class GuiInputDialog;
+class UndoHistory;
 
 
 // Kind of object found under the mouse.
@@ -194,6 +195,41 @@ public:
     // Replaces the diagram with the file's content and centres it; the result
     // of the loader.
     bool loadMapFile(const std::string& path);
+    // Follows the document to a map that replaces the shown one: forgets
+    // everything that pointed into the old map (which still exists; its owner
+    // deletes it afterwards) and centres the view on the new diagram.
+    void adoptMap(Map* fresh);
+
+    // --- editing ---
+    // Deletes the selected shapes with their connections and the selected
+    // connections; false (and nothing changed) when nothing was selected or a
+    // drag is under way.
+    bool deleteSelection();
+    // The undo history of the document; null for a panel without a document
+    // (then nothing is recorded).
+    UndoHistory* history() const;
+    // Undoes or redoes one step; false when there is none or a drag is under
+    // way.
+    bool undo();
+    bool redo();
+    // Selects every shape of the diagram; false when there is none.
+    bool selectAll();
+    // The selected shapes and the connections between them in the file
+    // format; empty when no shape is selected.
+    std::string selectionText() const;
+    // Puts the selection on the system clipboard as a diagram.
+    bool copySelection();
+    // Copy, then delete the selection (one undo step).
+    bool cutSelection();
+    // Pastes the diagram on the clipboard; text that is no diagram is only
+    // logged.
+    bool pasteClipboard();
+    // Copy and paste without the clipboard.
+    bool duplicateSelection();
+    // Adds the diagram in `text` with fresh ids, shifted by `steps` grid
+    // steps right and down, on top of the shapes, selects it and records
+    // one undo step. False (nothing changed) when the text holds no shape.
+    bool pasteText(const std::string& text, int steps);
 
     // --- mouse ---
     void mouseLeftDown(GuiEvent& event);
@@ -240,10 +276,20 @@ public:
     static int panCells(int from, int to, int step);
 
 private:
+    // The clipboard text last copied or pasted and how often it was pasted,
+    // so that each paste lands one grid step further.
+    std::string mLastPasteText;
+    int mPasteCount = 0;
+
+    // The arrow keys: moves the selection by grid steps as one undo step.
+    void moveSelectionByStep(int stepsX, int stepsY);
     // The SDL window the panel lives in, or null before it was added.
     SDL_Window* sdlWindow() const;
     // Deletes the running drag action, which commits it.
     void endAction();
+    // Ends a drag and drops every pointer into the diagram (hover preview, edited
+    // object, the sample shapes) before the diagram is cleared or replaced.
+    void forgetDiagram();
     // Grid spacing from the settings (10 by 10 without settings).
     static int rasterX();
     static int rasterY();

@@ -1,6 +1,6 @@
 // Document: the diagram being edited, with its file name and modified state
-// (both kept by the map, which the file format and the screenplays address).
-// Owns the map; the editor panel and the main window are handed the document
+// (both kept by the map, which the file format and the screenplays address)
+// and its undo history. Owns the map and the history; the editor panel and the main window are handed the document
 // and read the map through it. Owned by the main window object.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 
 class Map;
+class UndoHistory;
 
 class Document {
 public:
@@ -23,6 +24,9 @@ public:
         Failed,
     };
 
+    // Whether a file that was read only in part may replace the open diagram.
+    enum class PartialLoad { Accept, Refuse };
+
     // A document with an empty diagram.
     Document();
     ~Document();
@@ -35,24 +39,46 @@ public:
     Map* map() const { return mMap; }
     const std::string& fileName() const;
     bool isModified() const;
+    // Also tells the undo history: a diagram marked modified without an undo
+    // step is no longer the saved state, one marked unmodified is.
     void setModified(bool modified);
 
     // Reads the file into a fresh map and, unless that failed, puts it in
     // place of the open one and calls onMapReplaced with the new map.
-    // progress, when given, is called with the share of the work done and
-    // cancels the load by returning false.
-    LoadResult load(const std::string& path, std::function<bool(double share)> progress = {});
-    // The reason the last load gave for failing ("" after a load that did
-    // not fail): the failed map is gone, its reason stays here.
+    // With PartialLoad::Refuse a partial read counts as Failed: the open
+    // diagram stays. progress, when given, is called with the share of the
+    // work done and cancels the load by returning false.
+    LoadResult load(const std::string& path, PartialLoad partial = PartialLoad::Accept,
+                    std::function<bool(double share)> progress = {});
+    // Why the last load or save failed (the loader's first problem, or the
+    // system's error text); empty after one that succeeded.
+    const std::string& lastError() const { return mLastError; }
+    // The reason the last load gave for failing, in the words of the
+    // command-line message ("" after a load that did not fail): the failed
+    // map is gone, its reason stays here.
     const std::string& loadError() const { return mLoadError; }
+    // Puts an empty, unnamed and unmodified diagram in place of the open one.
+    void newDiagram();
     // Writes the diagram to the file; true on success.
     bool save(const std::string& path);
+    // The undo history of the open diagram; never null. A new map brings a
+    // fresh history whose saved state is the map as it is then.
+    UndoHistory* history() const { return mHistory; }
+    // Tells the history that the diagram was written to its file by someone
+    // else (the file commands write through the map).
+    void markSaved();
 
     // Called after a load replaced the map, before the old map is deleted,
     // so that holders of the map pointer follow it.
     std::function<void(Map*)> onMapReplaced;
 
 private:
+    // Puts `fresh` in place of the open map, tells onMapReplaced, deletes the
+    // old one; the new map gets a fresh undo history.
+    void replace(Map* fresh);
+
     Map* mMap;
     std::string mLoadError;
+    UndoHistory* mHistory;
+    std::string mLastError;
 };

@@ -481,7 +481,7 @@ void syncDirectory(const std::string& directory)
 // Writes the tree to a temporary file beside the target, syncs it and
 // renames it over the target. On any failure the temporary file is removed
 // and the target is left as it was.
-bool writeAtomically(mxml_node_t* tree, const char* filename)
+bool writeAtomically(mxml_node_t* tree, const char* filename, std::string& reason)
 {
     const std::string target = resolveTarget(filename);
     const std::string directory = directoryOf(target);
@@ -489,7 +489,8 @@ bool writeAtomically(mxml_node_t* tree, const char* filename)
 
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
-        CK_ERROR("Cannot create a temporary file beside %s: %s", target.c_str(), std::strerror(errno));
+        reason = std::strerror(errno);
+        CK_ERROR("Cannot create a temporary file beside %s: %s", target.c_str(), reason.c_str());
         return false;
     }
     if (fchmod(fd, newFileMode(target)) != 0) {
@@ -497,7 +498,8 @@ bool writeAtomically(mxml_node_t* tree, const char* filename)
     }
     FILE* file = fdopen(fd, "w");
     if (file == nullptr) {
-        CK_ERROR("Cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+        reason = std::strerror(errno);
+        CK_ERROR("Cannot write %s: %s", temporary.c_str(), reason.c_str());
         close(fd);
         unlink(temporary.c_str());
         return false;
@@ -510,12 +512,14 @@ bool writeAtomically(mxml_node_t* tree, const char* filename)
     const int savedErrno = errno;
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {
-        CK_ERROR("Writing %s failed: %s", temporary.c_str(), std::strerror(savedErrno));
+        reason = std::strerror(savedErrno);
+        CK_ERROR("Writing %s failed: %s", temporary.c_str(), reason.c_str());
         unlink(temporary.c_str());
         return false;
     }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        CK_ERROR("Cannot replace %s: %s", target.c_str(), std::strerror(errno));
+        reason = std::strerror(errno);
+        CK_ERROR("Cannot replace %s: %s", target.c_str(), reason.c_str());
         unlink(temporary.c_str());
         return false;
     }
@@ -538,6 +542,71 @@ struct TreeHolder {
 };
 
 }  // namespace
+
+// --- writing -----------------------------------------------------------------
+
+static void appendShapeElement(mxml_node_t* mapElement, Shape* shape)
+{
+    mxml_node_t* element = mxmlNewElement(mapElement, "Shape");
+    mxmlElementSetAttr(element, "Id", intText(shape->getId()).c_str());
+    mxmlElementSetAttr(element, "Name", shape->mName.c_str());
+    mxmlElementSetAttr(element, "Type", typeName(shape));
+    if (ShapeRectangle* rectangle = dynamic_cast<ShapeRectangle*>(shape)) {
+        mxmlElementSetAttr(element, "Curve", realText(rectangle->mCurve).c_str());
+    }
+    if (ShapeCircle* circle = dynamic_cast<ShapeCircle*>(shape)) {
+        mxmlElementSetAttr(element, "Radius", realText(circle->mRadius).c_str());
+    }
+    mxmlElementSetAttr(element, "FillRed", realText(shape->mFillRed).c_str());
+    mxmlElementSetAttr(element, "FillGreen", realText(shape->mFillGreen).c_str());
+    mxmlElementSetAttr(element, "FillBlue", realText(shape->mFillBlue).c_str());
+    mxmlElementSetAttr(element, "FontRed", realText(shape->mFontRed).c_str());
+    mxmlElementSetAttr(element, "FontGreen", realText(shape->mFontGreen).c_str());
+    mxmlElementSetAttr(element, "FontBlue", realText(shape->mFontBlue).c_str());
+    mxmlElementSetAttr(element, "Layer", "0");
+    mxmlElementSetAttr(element, "Tooltip", shape->mTooltip.c_str());
+    mxmlElementSetAttr(element, "ValidationScript", shape->mValidationScript.c_str());
+    mxmlElementSetAttr(element, "ShowPosition", intText(shape->mShowPosition).c_str());
+    mxmlElementSetAttr(element, "FlowValue", realText(shape->mFlowValue).c_str());
+    mxmlElementSetAttr(element, "FlowType", intText(shape->mFlowType).c_str());
+    mxmlNewText(element, 0, shape->mCaption != nullptr ? shape->mCaption : "");
+
+    mxml_node_t* nodes = mxmlNewElement(element, "Nodes");
+    for (ShapeNode* vertex : shape->mShapeNodes) {
+        mxml_node_t* node = mxmlNewElement(nodes, "Node");
+        mxmlElementSetAttr(node, "Id", intText(vertex->getId()).c_str());
+        mxmlElementSetAttr(node, "X", realText(vertex->mX).c_str());
+        mxmlElementSetAttr(node, "Y", realText(vertex->mY).c_str());
+    }
+    mxml_node_t* points = mxmlNewElement(element, "ConnectionNodes");
+    for (ConnectionNode* point : shape->mConnectionNodes) {
+        mxml_node_t* node = mxmlNewElement(points, "Node");
+        mxmlElementSetAttr(node, "Id", intText(point->getId()).c_str());
+        mxmlElementSetAttr(node, "Name", point->mName.c_str());
+        mxmlElementSetAttr(node, "Edge", intText(point->mEdge).c_str());
+        mxmlElementSetAttr(node, "Percent", realText(point->mPercent).c_str());
+    }
+}
+
+static void appendConnectionElement(mxml_node_t* mapElement, Connection* connection)
+{
+    mxml_node_t* element = mxmlNewElement(mapElement, "Connection");
+    mxmlElementSetAttr(element, "Id", intText(connection->getId()).c_str());
+    mxmlElementSetAttr(element, "Name", connection->mName.c_str());
+    mxmlElementSetAttr(element, "BorderRed", realText(connection->mBorderRed).c_str());
+    mxmlElementSetAttr(element, "BorderGreen", realText(connection->mBorderGreen).c_str());
+    mxmlElementSetAttr(element, "BorderBlue", realText(connection->mBorderBlue).c_str());
+    mxmlElementSetAttr(element, "Layer", "0");
+    mxmlNewText(element, 0, connection->getCaption());
+
+    mxml_node_t* ends = mxmlNewElement(element, "ConnectionNodes");
+    for (ConnectionNode* point : connection->mConnectionNodes) {
+        mxml_node_t* node = mxmlNewElement(ends, "Node");
+        const long shapeId = point->mParentShape != nullptr ? point->mParentShape->getId() : -1;
+        mxmlElementSetAttr(node, "ShapeId", intText(shapeId).c_str());
+        mxmlElementSetAttr(node, "Id", intText(point->getId()).c_str());
+    }
+}
 
 const char* whitespace_cb(mxml_node_t* node, int where)
 {
@@ -579,9 +648,16 @@ bool Map::loadMap(const char* filename)
 bool Map::loadMapContent(const char* filename)
 {
     changed();
-    bool idProblem = false;
+    mFileError.clear();
+    // Keeps the first problem of this load for the caller's message.
+    auto note = [this](const std::string& problem) {
+        if (mFileError.empty()) {
+            mFileError = problem;
+        }
+    };
 
     if (filename == nullptr) {
+        note("no file name");
         return false;
     }
     // Progress: reading the file is the first tenth, parsing it half, and
@@ -603,8 +679,39 @@ bool Map::loadMapContent(const char* filename)
     if (!read.ok()) {
         mLoadError = read.reason();
         CK_ERROR("Cannot read %s: %s", filename, mLoadError.c_str());
+        note(mLoadError);
         return false;
     }
+    return loadMapContent(std::move(content), filename);
+}
+
+bool Map::loadMapText(const std::string& text)
+{
+    changed();
+    mFileError.clear();
+    const bool ok = loadMapContent(text, "text");
+    // Text has no file behind it.
+    mFilename.clear();
+    return ok;
+}
+
+bool Map::loadMapContent(std::string content, const char* filename)
+{
+    bool idProblem = false;
+    // Progress: reading the file was the first tenth, parsing is half, and
+    // building the objects the rest.
+    bool cancelled = false;
+    auto report = [this, &cancelled](double share) {
+        if (!cancelled && mLoadProgress && !mLoadProgress(share)) {
+            cancelled = true;
+        }
+        return !cancelled;
+    };
+    auto note = [this](const std::string& problem) {
+        if (mFileError.empty()) {
+            mFileError = problem;
+        }
+    };
 
     mIdMgr->reset();
 
@@ -632,6 +739,7 @@ bool Map::loadMapContent(const char* filename)
     if (!problem.empty()) {
         mLoadError = "kein wohlgeformtes XML";
         CK_ERROR("%s is not well-formed: %s", filename, problem.c_str());
+        note("not well-formed: " + problem);
         std::printf("ERROR\n");
         std::fflush(stdout);
         return false;
@@ -661,6 +769,7 @@ bool Map::loadMapContent(const char* filename)
             const char* idText = attribute(element, "Id");
             if (idText == nullptr || corekit::ToLong(idText) <= 0) {
                 std::printf("UNGÜLTIGE ID. ABBRUCH!\n");
+                note("UNGÜLTIGE ID. ABBRUCH!");
                 std::fflush(stdout);
                 idProblem = true;
                 continue;
@@ -668,6 +777,7 @@ bool Map::loadMapContent(const char* filename)
             const long id = corekit::ToLong(idText);
             if (mIdMgr->isExistingId(id)) {
                 std::printf("ID EXISTIERT. ABBRUCH!\n");
+                note("ID EXISTIERT. ABBRUCH!");
                 std::fflush(stdout);
                 idProblem = true;
                 continue;
@@ -675,6 +785,7 @@ bool Map::loadMapContent(const char* filename)
             const char* type = attribute(element, "Type");
             if (type == nullptr) {
                 CK_ERROR("Shape %ld has no Type and is left out", id);
+                note("Shape " + std::to_string(id) + " has no Type and is left out");
                 idProblem = true;
                 continue;
             }
@@ -687,6 +798,7 @@ bool Map::loadMapContent(const char* filename)
             const std::string fault = checkShapeElement(element, *kind);
             if (!fault.empty()) {
                 CK_ERROR("Shape %ld is left out: %s", id, fault.c_str());
+                note("Shape " + std::to_string(id) + " is left out: " + fault);
                 idProblem = true;
                 continue;
             }
@@ -771,6 +883,8 @@ bool Map::loadMapContent(const char* filename)
             if (idText == nullptr || !characterData(element, caption)) {
                 CK_ERROR("Connection %s without Id or character data is left out",
                          idText != nullptr ? idText : "?");
+                note(std::string("Connection ") + (idText != nullptr ? idText : "?") +
+                     " without Id or character data is left out");
                 idProblem = true;
                 continue;
             }
@@ -785,6 +899,7 @@ bool Map::loadMapContent(const char* filename)
             if (startShapeId == nullptr || startIndexText == nullptr || endShapeId == nullptr ||
                 endIndexText == nullptr) {
                 CK_ERROR("Connection %s has an end without ShapeId or Id and is left out", idText);
+                note(std::string("Connection ") + idText + " has an end without ShapeId or Id and is left out");
                 idProblem = true;
                 continue;
             }
@@ -799,6 +914,8 @@ bool Map::loadMapContent(const char* filename)
                 endIndex < 0 || static_cast<size_t>(endIndex) >= end->mConnectionNodes.size()) {
                 CK_ERROR("Connection %s names a connection node that does not exist and is left out",
                          idText);
+                note(std::string("Connection ") + idText +
+                     " names a connection node that does not exist and is left out");
                 idProblem = true;
                 continue;
             }
@@ -806,6 +923,7 @@ bool Map::loadMapContent(const char* filename)
             Connection* connection =
                 addConnection(start, static_cast<int>(startIndex), end, static_cast<int>(endIndex));
             if (connection == nullptr) {
+                note(std::string("Connection ") + idText + " cannot be made");
                 idProblem = true;
                 continue;
             }
@@ -834,6 +952,7 @@ bool Map::loadMapContent(const char* filename)
                 mMapInitScript = corekit::Trim(text, kTrimChars);
             } else {
                 CK_ERROR("MapInitScript without character data is ignored");
+                note("MapInitScript without character data is ignored");
                 idProblem = true;
             }
         }
@@ -859,7 +978,19 @@ bool Map::loadMapContent(const char* filename)
 
 bool Map::saveMap(const char* filename)
 {
+    if (!writeMapCopy(filename)) {
+        return false;
+    }
+    mFilename = filename;
+    mModified = false;
+    return true;
+}
+
+bool Map::writeMapCopy(const char* filename)
+{
+    mFileError.clear();
     if (filename == nullptr || filename[0] == '\0') {
+        mFileError = "no file name";
         return false;
     }
 
@@ -868,66 +999,12 @@ bool Map::saveMap(const char* filename)
 
     for (MapLayer* layer : mMapLayer) {
         for (Shape* shape : layer->mShapes) {
-            mxml_node_t* element = mxmlNewElement(mapElement, "Shape");
-            mxmlElementSetAttr(element, "Id", intText(shape->getId()).c_str());
-            mxmlElementSetAttr(element, "Name", shape->mName.c_str());
-            mxmlElementSetAttr(element, "Type", typeName(shape));
-            if (ShapeRectangle* rectangle = dynamic_cast<ShapeRectangle*>(shape)) {
-                mxmlElementSetAttr(element, "Curve", realText(rectangle->mCurve).c_str());
-            }
-            if (ShapeCircle* circle = dynamic_cast<ShapeCircle*>(shape)) {
-                mxmlElementSetAttr(element, "Radius", realText(circle->mRadius).c_str());
-            }
-            mxmlElementSetAttr(element, "FillRed", realText(shape->mFillRed).c_str());
-            mxmlElementSetAttr(element, "FillGreen", realText(shape->mFillGreen).c_str());
-            mxmlElementSetAttr(element, "FillBlue", realText(shape->mFillBlue).c_str());
-            mxmlElementSetAttr(element, "FontRed", realText(shape->mFontRed).c_str());
-            mxmlElementSetAttr(element, "FontGreen", realText(shape->mFontGreen).c_str());
-            mxmlElementSetAttr(element, "FontBlue", realText(shape->mFontBlue).c_str());
-            mxmlElementSetAttr(element, "Layer", "0");
-            mxmlElementSetAttr(element, "Tooltip", shape->mTooltip.c_str());
-            mxmlElementSetAttr(element, "ValidationScript", shape->mValidationScript.c_str());
-            mxmlElementSetAttr(element, "ShowPosition", intText(shape->mShowPosition).c_str());
-            mxmlElementSetAttr(element, "FlowValue", realText(shape->mFlowValue).c_str());
-            mxmlElementSetAttr(element, "FlowType", intText(shape->mFlowType).c_str());
-            mxmlNewText(element, 0, shape->mCaption != nullptr ? shape->mCaption : "");
-
-            mxml_node_t* nodes = mxmlNewElement(element, "Nodes");
-            for (ShapeNode* vertex : shape->mShapeNodes) {
-                mxml_node_t* node = mxmlNewElement(nodes, "Node");
-                mxmlElementSetAttr(node, "Id", intText(vertex->getId()).c_str());
-                mxmlElementSetAttr(node, "X", realText(vertex->mX).c_str());
-                mxmlElementSetAttr(node, "Y", realText(vertex->mY).c_str());
-            }
-            mxml_node_t* points = mxmlNewElement(element, "ConnectionNodes");
-            for (ConnectionNode* point : shape->mConnectionNodes) {
-                mxml_node_t* node = mxmlNewElement(points, "Node");
-                mxmlElementSetAttr(node, "Id", intText(point->getId()).c_str());
-                mxmlElementSetAttr(node, "Name", point->mName.c_str());
-                mxmlElementSetAttr(node, "Edge", intText(point->mEdge).c_str());
-                mxmlElementSetAttr(node, "Percent", realText(point->mPercent).c_str());
-            }
+            appendShapeElement(mapElement, shape);
         }
     }
-
     for (MapLayer* layer : mMapLayer) {
         for (Connection* connection : layer->mConnections) {
-            mxml_node_t* element = mxmlNewElement(mapElement, "Connection");
-            mxmlElementSetAttr(element, "Id", intText(connection->getId()).c_str());
-            mxmlElementSetAttr(element, "Name", connection->mName.c_str());
-            mxmlElementSetAttr(element, "BorderRed", realText(connection->mBorderRed).c_str());
-            mxmlElementSetAttr(element, "BorderGreen", realText(connection->mBorderGreen).c_str());
-            mxmlElementSetAttr(element, "BorderBlue", realText(connection->mBorderBlue).c_str());
-            mxmlElementSetAttr(element, "Layer", "0");
-            mxmlNewText(element, 0, connection->getCaption());
-
-            mxml_node_t* ends = mxmlNewElement(element, "ConnectionNodes");
-            for (ConnectionNode* point : connection->mConnectionNodes) {
-                mxml_node_t* node = mxmlNewElement(ends, "Node");
-                const long shapeId = point->mParentShape != nullptr ? point->mParentShape->getId() : -1;
-                mxmlElementSetAttr(node, "ShapeId", intText(shapeId).c_str());
-                mxmlElementSetAttr(node, "Id", intText(point->getId()).c_str());
-            }
+            appendConnectionElement(mapElement, connection);
         }
     }
 
@@ -936,10 +1013,32 @@ bool Map::saveMap(const char* filename)
 
     // Long start tags are broken between attributes at column 72.
     mxmlSetWrapMargin(72);
-    if (!writeAtomically(holder.tree, filename)) {
+    std::string reason;
+    if (!writeAtomically(holder.tree, filename, reason)) {
+        mFileError = reason.empty() ? "write error" : reason;
         return false;
     }
-    mFilename = filename;
-    mModified = false;
     return true;
+}
+
+std::string Map::textOf(const std::vector<Shape*>& shapes, const std::vector<Connection*>& connections) const
+{
+    TreeHolder holder(mxmlNewXML("1.0"));
+    mxml_node_t* mapElement = mxmlNewElement(holder.tree, "Map");
+    for (Shape* shape : shapes) {
+        appendShapeElement(mapElement, shape);
+    }
+    for (Connection* connection : connections) {
+        appendConnectionElement(mapElement, connection);
+    }
+    mxml_node_t* script = mxmlNewElement(mapElement, "MapInitScript");
+    mxmlNewText(script, 0, "");
+    mxmlSetWrapMargin(72);
+    char* text = mxmlSaveAllocString(holder.tree, whitespace_cb);
+    if (text == nullptr) {
+        return std::string();
+    }
+    std::string result(text);
+    std::free(text);
+    return result;
 }

@@ -545,6 +545,139 @@ void Map::moveSelectedShapesByStep(double stepsX, double stepsY)
 // ---------------------------------------------------------------------------
 // Id index
 
+// ---------------------------------------------------------------------------
+// Taking objects out and putting them back (undo and redo)
+
+namespace {
+
+// Removes the entries at the given ascending indices in one pass.
+template <class T>
+void removeAtPlaces(std::vector<T*>& list, const std::vector<std::pair<size_t, T*>>& places)
+{
+    std::vector<T*> kept;
+    kept.reserve(list.size() >= places.size() ? list.size() - places.size() : 0);
+    size_t next = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (next < places.size() && places[next].first == i && places[next].second == list[i]) {
+            ++next;
+            continue;
+        }
+        kept.push_back(list[i]);
+    }
+    list.swap(kept);
+}
+
+// Inserts the entries so that each lands at its (ascending) index; the
+// inverse of removeAtPlaces.
+template <class T>
+void insertAtPlaces(std::vector<T*>& list, const std::vector<std::pair<size_t, T*>>& places)
+{
+    std::vector<T*> merged;
+    merged.reserve(list.size() + places.size());
+    size_t next = 0;
+    size_t from = 0;
+    while (merged.size() < list.size() + places.size()) {
+        if (next < places.size() && places[next].first <= merged.size()) {
+            merged.push_back(places[next++].second);
+        } else if (from < list.size()) {
+            merged.push_back(list[from++]);
+        } else {
+            merged.push_back(places[next++].second);
+        }
+    }
+    list.swap(merged);
+}
+
+template <class T>
+std::vector<std::pair<size_t, T*>> placesIn(const std::vector<T*>& list, const std::vector<T*>& wanted)
+{
+    std::vector<std::pair<size_t, T*>> places;
+    if (wanted.empty())
+        return places;
+    const std::unordered_set<const T*> set(wanted.begin(), wanted.end());
+    for (size_t i = 0; i < list.size(); ++i)
+        if (set.count(list[i]))
+            places.emplace_back(i, list[i]);
+    return places;
+}
+
+void countEnds(Connection* connection, int delta)
+{
+    for (size_t i = 0; i < 2 && i < connection->mConnectionNodes.size(); ++i) {
+        ConnectionNode* node = connection->mConnectionNodes[i];
+        if (node && node->mParentShape)
+            node->mParentShape->mConnectionCount += delta;
+    }
+}
+
+} // namespace
+
+ObjectPlaces Map::placesOf(const std::vector<Shape*>& shapes, const std::vector<Connection*>& connections)
+{
+    ObjectPlaces places;
+    MapLayer* layer = currentLayer();
+    places.shapes = placesIn(layer->mShapes, shapes);
+    places.connections = placesIn(layer->mConnections, connections);
+    return places;
+}
+
+void Map::detachObjects(const ObjectPlaces& places)
+{
+    changed();
+    mModified = true;
+    MapLayer* layer = currentLayer();
+    std::unordered_set<const void*> gone;
+    long highest = 0;
+    for (const auto& [index, connection] : places.connections) {
+        (void)index;
+        countEnds(connection, -1);
+        unindexObject(connection);
+        gone.insert(connection);
+        highest = std::max(highest, connection->getId());
+    }
+    for (const auto& [index, shape] : places.shapes) {
+        (void)index;
+        unindexObject(shape);
+        gone.insert(shape);
+        highest = std::max(highest, shape->getId());
+    }
+    removeAtPlaces(layer->mConnections, places.connections);
+    removeAtPlaces(layer->mShapes, places.shapes);
+
+    auto isGone = [&gone](const void* object) { return gone.count(object) != 0; };
+    mSelectedShapes.erase(std::remove_if(mSelectedShapes.begin(), mSelectedShapes.end(), isGone),
+                          mSelectedShapes.end());
+    mSelectedConnections.erase(
+        std::remove_if(mSelectedConnections.begin(), mSelectedConnections.end(), isGone),
+        mSelectedConnections.end());
+    mSelectedShapeNodes.erase(std::remove_if(mSelectedShapeNodes.begin(), mSelectedShapeNodes.end(),
+                                             [&](ShapeNode* n) { return isGone(n->mParentShape); }),
+                              mSelectedShapeNodes.end());
+    if (mSelectedConnectionNode && isGone(mSelectedConnectionNode->mParentShape))
+        mSelectedConnectionNode = nullptr;
+    // The detached ids may come back: new objects must not take them.
+    if (mIdMgr->mIdCounter <= highest)
+        mIdMgr->mIdCounter = highest + 1;
+}
+
+void Map::attachObjects(const ObjectPlaces& places)
+{
+    changed();
+    mModified = true;
+    MapLayer* layer = currentLayer();
+    insertAtPlaces(layer->mShapes, places.shapes);
+    insertAtPlaces(layer->mConnections, places.connections);
+    for (const auto& [index, shape] : places.shapes) {
+        (void)index;
+        indexObject(shape);
+    }
+    for (const auto& [index, connection] : places.connections) {
+        (void)index;
+        indexObject(connection);
+        countEnds(connection, +1);
+    }
+}
+
 void Map::indexObject(Object* object)
 {
     if (object)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <cairo.h>
@@ -28,6 +29,15 @@ class ShapeCircle;
 class ShapePolygon;
 class ShapeConnector;
 class Connection;
+
+// Shapes and connections with their places in the current layer's lists,
+// each list sorted by ascending index. Used to take objects out of a map
+// without deleting them and to put them back exactly where they were.
+struct ObjectPlaces {
+    std::vector<std::pair<size_t, Shape*>> shapes;
+    std::vector<std::pair<size_t, Connection*>> connections;
+    bool empty() const { return shapes.empty() && connections.empty(); }
+};
 
 class Map {
 public:
@@ -135,6 +145,21 @@ public:
 
     // --- id index ---
     // Keeps an existing entry under the same id.
+    // The places of these objects in the current layer; objects that are not
+    // in it are left out.
+    ObjectPlaces placesOf(const std::vector<Shape*>& shapes,
+                          const std::vector<Connection*>& connections);
+    // Takes the objects out of the layer lists, the id index and the
+    // selection without deleting them; the connection counters of the end
+    // shapes go down. Their ids stay reserved: the id counter moves past
+    // them, so that no new object takes an id they may come back with.
+    // The caller becomes the owner of the objects.
+    void detachObjects(const ObjectPlaces& places);
+    // Puts detached objects back at their places (shapes before the
+    // connections that refer to them) and indexes them again; the map owns
+    // them once more.
+    void attachObjects(const ObjectPlaces& places);
+
     void indexObject(Object* object);
     // Removes the entry under the object's id only if it is this object.
     void unindexObject(Object* object);
@@ -158,6 +183,19 @@ public:
     // with the share done so far (0 to 1). Returning false abandons the load
     // (loadMap then fails with the reason "abgebrochen"). Empty: no reports.
     std::function<bool(double share)> mLoadProgress;
+    // Reads a diagram from text in the file format (a clipboard, for
+    // instance) into this map as loadMap does; the map gets no file name.
+    bool loadMapText(const std::string& text);
+    // The given objects in the file format, in the given order; the
+    // connections should join shapes among `shapes`.
+    std::string textOf(const std::vector<Shape*>& shapes, const std::vector<Connection*>& connections) const;
+    // Writes the diagram to the file the way saveMap does (atomically), but leaves the
+    // file name and the modified flag alone: for copies such as recovery files.
+    bool writeMapCopy(const char* filename);
+    // Why the last loadMap, saveMap or writeMapCopy failed: the first problem it met, in
+    // one line (the system's error text for files that cannot be opened or written).
+    // Empty after a call that succeeded.
+    std::string mFileError;
 
     // --- drawing entry points (culled against mViewBoundingBox) ---
     void drawConnections(cairo_t* cr);
@@ -171,6 +209,7 @@ public:
     Map& operator=(const Map&) = delete;
 
 private:
+    bool loadMapContent(std::string content, const char* source);
     MapLayer* currentLayer() { return mMapLayer[mCurrentMapLayer]; }
     // Deletes every connection, then every shape, then the layers.
     void deleteAllObjects();

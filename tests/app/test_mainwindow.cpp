@@ -13,6 +13,7 @@
 #include "Connection.h"
 #include "Map.h"
 #include "MapLayer.h"
+#include "Settings.h"
 #include "Shape.h"
 #include "Velmaris.h"
 #include "VelmarisPanel.h"
@@ -150,8 +151,9 @@ TEST_F(MainWindowTest, BuildsWindowPanelMenuAndToolBar) {
 
   ASSERT_NE(menubar1, nullptr);
   EXPECT_EQ(root->findMenuBar(), menubar1);
-  ASSERT_EQ(menubar1->mTopMenus.size(), 1u);
+  ASSERT_EQ(menubar1->mTopMenus.size(), 2u);
   EXPECT_EQ(menubar1->mTopMenus[0].label, "&Datei");
+  EXPECT_EQ(menubar1->mTopMenus[1].label, "&Bearbeiten");
   GuiMenu* file = menubar1->mTopMenus[0].menu;
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->mName, "file");
@@ -165,13 +167,40 @@ TEST_F(MainWindowTest, BuildsWindowPanelMenuAndToolBar) {
   const Item items[] = {{257, "Neu", "file_new", false},
                         {258, "\xC3\x96" "ffnen...", "file_open", false},
                         {0, "Z&uletzt verwendet", "file_recent", true},
+                        {259, "Speichern", "file_save", false},
+                        {260, "Speichern unter...", "file_save_as", false},
                         {65535, "Beenden", "file_quit", false}};
-  ASSERT_EQ(file->mItems.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(file->mItems.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(file->mItems[i]->mId, items[i].id);
     EXPECT_EQ(file->mItems[i]->mLabel, items[i].label);
     EXPECT_EQ(file->mItems[i]->mName, items[i].name);
     EXPECT_EQ(file->mItems[i]->mHasSubmenu, items[i].submenu);
+  }
+
+  GuiMenu* edit = menubar1->mTopMenus[1].menu;
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->mName, "edit");
+  EXPECT_TRUE(edit->mOwnedByBar);
+  struct EditItem {
+    const char* label;
+    const char* name;
+    const char* shortcut;
+  };
+  const EditItem editItems[] = {{"R\xC3\xBC" "ckg\xC3\xA4" "ngig", "edit_undo", "Strg+Z"},
+                                {"Wiederholen", "edit_redo", "Strg+Y"},
+                                {"Ausschneiden", "edit_cut", "Strg+X"},
+                                {"Kopieren", "edit_copy", "Strg+C"},
+                                {"Einf\xC3\xBC" "gen", "edit_paste", "Strg+V"},
+                                {"Duplizieren", "edit_duplicate", "Strg+D"},
+                                {"L\xC3\xB6" "schen", "edit_delete", "Entf"},
+                                {"Alles ausw\xC3\xA4" "hlen", "edit_select_all", "Strg+A"}};
+  ASSERT_EQ(edit->mItems.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(edit->mItems[i]->mLabel, editItems[i].label);
+    EXPECT_EQ(edit->mItems[i]->mName, editItems[i].name);
+    EXPECT_EQ(edit->mItems[i]->mShortcut, editItems[i].shortcut);
+    EXPECT_FALSE(edit->mItems[i]->mHasSubmenu);
   }
 
   for (size_t i = 0; i < 7; ++i) {
@@ -267,8 +296,10 @@ TEST_F(MainWindowTest, ModeButtonAndF5KeepViewModeAndButtonInStep) {
   EXPECT_EQ(value("mode_shape"), "0");
 }
 
-TEST_F(MainWindowTest, AltDOpensFileMenuAndRecentSubmenuHasThreeEntriesEachTime) {
+TEST_F(MainWindowTest, AltDOpensFileMenuAndRecentSubmenuListsTheSettingsEachTime) {
   GuiMenu* file = menubar1->mTopMenus[0].menu;
+  GlobalSettings->mRecentFile[0] = "/daten/plan.vlm";
+  GlobalSettings->mRecentFile[1] = "/daten/A&B.vlm";
   key(SDLK_d, KMOD_LALT);
   ASSERT_EQ(root->mPopups.size(), 1u);
   EXPECT_EQ(root->mPopups.back(), file);
@@ -280,10 +311,11 @@ TEST_F(MainWindowTest, AltDOpensFileMenuAndRecentSubmenuHasThreeEntriesEachTime)
     ASSERT_EQ(root->mPopups.size(), 2u);
     GuiMenu* sub = dynamic_cast<GuiMenu*>(root->mPopups.back());
     ASSERT_NE(sub, nullptr);
-    ASSERT_EQ(sub->mItems.size(), 3u);
+    ASSERT_EQ(sub->mItems.size(), 2u);
     EXPECT_EQ(sub->mItems[0]->mName, "recent1");
-    EXPECT_EQ(sub->mItems[1]->mLabel, "Didel &2");
-    EXPECT_EQ(sub->mItems[2]->mId, 1102);
+    EXPECT_EQ(sub->mItems[0]->mLabel, "&1 plan.vlm");
+    EXPECT_EQ(sub->mItems[1]->mLabel, "&2 A&&B.vlm");  // the "&" of the name shows as it stands
+    EXPECT_EQ(sub->mItems[1]->mId, 1101);
     key(SDLK_LEFT);
     ASSERT_EQ(root->mPopups.size(), 1u);
   }
@@ -298,7 +330,7 @@ TEST_F(MainWindowTest, OnlyTheQuitItemEndsTheApplication) {
     int upPresses;  // from no highlight, Up reaches the last item first
     bool quits;
   };
-  const Case cases[] = {{4, false} /* Neu */, {3, false} /* Öffnen... */, {1, true} /* Beenden */};
+  const Case cases[] = {{6, false} /* Neu */, {1, true} /* Beenden */};
   for (const Case& c : cases) {
     app->mQuitRequested = false;
     key(SDLK_d, KMOD_RALT);

@@ -69,6 +69,15 @@ class VelmarisProgram : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(mDir, ec);
   }
 
+  // Writes a settings file beside the program whose recent-file list names the
+  // diagrams, each created in the work folder.
+  void writeRecentFiles(const std::vector<std::string>& names, const std::string& diagram) {
+    std::string ini = "[Path]\n";
+    for (size_t i = 0; i < names.size(); ++i)
+      ini += "RecentFile" + std::to_string(i + 1) + " = " + file(names[i], diagram) + "\n";
+    std::ofstream(mDir / "velmaris.ini", std::ios::binary) << ini;
+  }
+
   std::string file(const std::string& name, const std::string& text) {
     const fs::path path = mWork / name;
     std::ofstream(path, std::ios::binary) << text;
@@ -176,11 +185,12 @@ TEST_F(VelmarisProgram, ToolBarAndModeButtonDriveTheEditor) {
 }
 
 TEST_F(VelmarisProgram, FileMenuOpensByAltDAndByMouse) {
+  writeRecentFiles({"r1.vlm", "r2.vlm", "r3.vlm"}, kDiagram);
   const std::string play = file("menu.demo",
                                 // Alt+D, arrows and Return on a plain item.
                                 "key alt+d\n"
-                                "key Down\nkey Down\nkey Return\n"
-                                "wait_command menu file_open 2\n"
+                                "key Down\nkey Return\n"
+                                "wait_command menu file_new 2\n"
                                 // The mnemonic of the submenu item, then a submenu mnemonic.
                                 "key alt+d\nkey u\nkey 3\n"
                                 "wait_command menu recent3 2\n"
@@ -200,6 +210,7 @@ TEST_F(VelmarisProgram, FileMenuOpensByAltDAndByMouse) {
 }
 
 TEST_F(VelmarisProgram, RecentFilesSubmenuHasNoFourthEntry) {
+  writeRecentFiles({"r1.vlm", "r2.vlm", "r3.vlm"}, kDiagram);
   const std::string play = file("recent4.demo",
                                 "key alt+d\nkey u\nmove_to recent3\nmove_to recent4\nfinish\n");
   const Outcome out = run({"--testmode", "--demo", play});

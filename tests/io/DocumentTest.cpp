@@ -10,6 +10,7 @@
 #include "Map.h"
 #include "MapLayer.h"
 #include "ShapeRectangle.h"
+#include "UndoHistory.h"
 
 namespace {
 
@@ -96,6 +97,40 @@ TEST_F(DocumentTest, SaveWritesTheDiagramThatLoadsAgain)
     EXPECT_FALSE(doc.isModified());
     EXPECT_EQ(doc.load(path), Document::LoadResult::Loaded);
     EXPECT_EQ(shapeCount(*doc.map()), 1u);
+    std::remove(path.c_str());
+}
+
+TEST_F(DocumentTest, SavingMarksTheStateUndoReturnsToAndANewMapForgetsTheHistory)
+{
+    const std::string path = testing::TempDir() + "document_history.vlm";
+    Shape* second = open->addRectangle(100, 0, 140, 20);
+    doc.history()->recordInserted({second}, {});
+    ASSERT_TRUE(doc.save(path));
+    doc.history()->removeObjects({drawn}, {});
+    EXPECT_TRUE(doc.isModified());
+    doc.history()->undo();
+    EXPECT_FALSE(doc.isModified());
+    doc.history()->undo();
+    EXPECT_TRUE(doc.isModified());
+    doc.history()->redo();
+    EXPECT_FALSE(doc.isModified());
+
+    // A diagram marked modified without an undo step is not the saved one.
+    doc.setModified(true);
+    doc.history()->undo();
+    doc.history()->redo();
+    EXPECT_TRUE(doc.isModified());
+
+    ASSERT_EQ(doc.load(path), Document::LoadResult::Loaded);
+    EXPECT_FALSE(doc.history()->canUndo());
+    EXPECT_FALSE(doc.history()->canRedo());
+    doc.history()->recordInserted({doc.map()->addRectangle(0, 100, 20, 120)}, {});
+    doc.history()->undo();
+    EXPECT_FALSE(doc.isModified());
+
+    doc.newDiagram();
+    EXPECT_EQ(doc.history()->size(), 0u);
+    EXPECT_FALSE(doc.isModified());
     std::remove(path.c_str());
 }
 
