@@ -6,7 +6,12 @@
 
 int runVelmaris(EntryContext& ctx) {
   GuiApplication app;
-  app.create = []() -> GuiEngine* { return new Velmaris; };
+  app.create = []() -> GuiEngine* {
+    Velmaris* velmaris = new Velmaris;
+    // The process ends when the application object is deleted.
+    velmaris->setQuickExit(true);
+    return velmaris;
+  };
   app.loadDiagram = [](GuiEngine* engine, const std::string& path) {
     return static_cast<Velmaris*>(engine)->panel()->loadMapFile(path);
   };
