@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Time between picture updates while a screenplay drags 1,000 shapes at zoom 1.
 
-Generates a diagram of 1,000 rectangles (10 x 10 units, 45 to a row, 20 units
-apart) with 1,000 connections, which the editor centres in its canvas at zoom 1.
-A screenplay selects all of them with a rubber band, then drags one of them (and
-so the whole selection) back and forth for a few seconds. The editor writes a
-"PERF render" line to standard error for every new picture (VELMARIS_PERF_LOG);
-this script stamps each line as it arrives and reports the intervals between
-the pictures of the drag (median and 90th percentile).
+Generates a grid of 10,000 rectangles (40 x 40 units, 40 to a row, 100 units
+apart) with 10,000 connections; the editor centres it in its canvas at zoom 1.
+The screenplay zooms out to 0.2 (four wheel steps), selects 25 rows (1,000 shapes) with a rubber
+band, zooms back to 1 and drags one of them (and so the whole selection) back
+and forth for a few seconds. The editor writes a "PERF render" line to standard
+error for every new picture (VELMARIS_PERF_LOG); this script stamps each line as
+it arrives and reports the intervals between the pictures of the drag (median
+and 90th percentile).
 
   xvfb-run -a -s "-screen 0 1600x1200x24" bench/editor/drag_cadence.py [--baseline OLD_BIN_DIR]
 
@@ -24,17 +25,29 @@ import time
 
 SCREENPLAY = """window Velmaris
 wait 0.5
-move 30 200
+move 500 400 0.2
+wheel -1
+wheel -1
+wheel -1
+wheel -1
+wait 0.3
+move 108 184 0.2
 mouse_down
-move 1000 740 0.6
+move 912 684 0.6
 mouse_up
-wait 0.5
-move 72 244 0.3
+wait 0.3
+move 500 400 0.2
+wheel 1
+wheel 1
+wheel 1
+wheel 1
+wait 0.3
+move 462 414 0.2
 mouse_down
 wait 0.3
-move 372 344 1.5
-move 72 244 1.5
-move 372 344 1.5
+move 762 514 1.5
+move 462 414 1.5
+move 762 514 1.5
 mouse_up
 wait 0.5
 finish
@@ -84,7 +97,7 @@ def main():
 
     work = tempfile.mkdtemp(prefix="velmaris-drag-")
     diagram = os.path.join(work, "drag.vlm")
-    subprocess.run([os.path.join(args.bin, "make_grid"), "1000", diagram, "45", "20", "10"], check=True)
+    subprocess.run([os.path.join(args.bin, "make_grid"), "10000", diagram, "40", "100", "40"], check=True)
     demo = os.path.join(work, "drag.demo")
     with open(demo, "w") as f:
         f.write(SCREENPLAY)
