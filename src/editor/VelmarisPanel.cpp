@@ -2,6 +2,8 @@
 // mouse and keyboard handling and the automation names of diagram objects.
 #include "VelmarisPanel.h"
 
+#include "FarZoomDrawing.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -310,7 +312,17 @@ void VelmarisPanel::render() {
     if (global_scale_x > 0.5 && global_scale_x < 5)
         draw_world_grid_fast(cr, mWidth, mHeight, 10.0, 10.0, 10, 0.9, 0.7);
 
-    mMap->drawShapes(cr, mViewMode);
+    // Zoomed far out, shapes a few pixels large are drawn in batches; their
+    // selection marks as usual (Cairo clips those outside the view).
+    const bool farZoom = UseFarZoomDrawing(global_scale_x);
+    if (farZoom) {
+        std::vector<Shape*> shapes;
+        mMap->collectVisibleShapes(shapes);
+        DrawShapesFarZoom(cr, shapes);
+        for (Shape* shape : mMap->mSelectedShapes) shape->drawSelection(cr, mViewMode);
+    } else {
+        mMap->drawShapes(cr, mViewMode);
+    }
 
     if (mIsEmptyDrag) {
         gfx_set_line_width_px(cr, 1);
@@ -331,7 +343,14 @@ void VelmarisPanel::render() {
 
     if (mLca) mLca->draw(cr);
 
-    mMap->drawConnections(cr);
+    if (farZoom) {
+        std::vector<Connection*> connections;
+        mMap->collectVisibleConnections(connections);
+        DrawConnectionsFarZoom(cr, connections);
+        for (Connection* connection : mMap->mSelectedConnections) connection->drawSelection(cr);
+    } else {
+        mMap->drawConnections(cr);
+    }
 
     for (Object* o : mSelectionPreview)
         o->drawSelectionPreview(cr, mSelectionPreviewX, mSelectionPreviewY, mViewMode);

@@ -670,6 +670,22 @@ void Map::drawConnections(cairo_t* cr)
             connection->drawSelection(cr);
 }
 
+void Map::collectVisibleShapes(std::vector<Shape*>& out) const
+{
+    for (MapLayer* layer : mMapLayer)
+        for (auto it = layer->mShapes.rbegin(); it != layer->mShapes.rend(); ++it)
+            if (shapeInView(mViewBoundingBox, *it))
+                out.push_back(*it);
+}
+
+void Map::collectVisibleConnections(std::vector<Connection*>& out) const
+{
+    for (MapLayer* layer : mMapLayer)
+        for (Connection* connection : layer->mConnections)
+            if (connectionInView(mViewBoundingBox, connection))
+                out.push_back(connection);
+}
+
 void Map::drawShapes(cairo_t* cr, int viewMode)
 {
     for (MapLayer* layer : mMapLayer)

@@ -10,10 +10,13 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "../render/RenderFixture.h"
 #include "Connection.h"
+#include "FarZoomDrawing.h"
 #include "ShapeCircle.h"
 #include "ShapeConnector.h"
 #include "ShapeDiamond.h"
@@ -174,4 +177,119 @@ TEST_F(PanelFrames, GridOfAllKindsAtZoomOneAndHalfMatchesTheReferences)
         expectFrameMatches("panel_grid_1" + suffix, 1.0);
         expectFrameMatches("panel_grid_0.5" + suffix, 0.5);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Far zoom
+
+TEST(FarZoom, OnlyFramesBelowAQuarterAreDrawnFarZoomStyle)
+{
+    const struct {
+        double scale;
+        bool far;
+    } cases[] = {{5.0, false}, {1.0, false}, {0.5, false}, {0.3, false}, {0.25, false},
+                 {0.2499, true}, {0.2, true}, {0.1, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(UseFarZoomDrawing(c.scale), c.far) << c.scale;
+    global_draw_far_zoom = false;
+    EXPECT_FALSE(UseFarZoomDrawing(0.1));
+    global_draw_far_zoom = true;
+}
+
+namespace {
+
+// A frame at the zoom, centred on the diagram, drawn far-zoom style or object
+// by object; returned as a copy of the panel's surface.
+cairo_surface_t* frameAt(VelmarisPanel* panel, double scale, bool farZoom)
+{
+    global_draw_far_zoom = farZoom;
+    global_scale_x = global_scale_y = scale;
+    panel->centerOnShapes();
+    panel->resetBoundingBox();
+    panel->requestRedraw();
+    panel->render();
+    global_draw_far_zoom = true;
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, panel->mWidth, panel->mHeight);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, panel->mSurface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    return copy;
+}
+
+Rgb surfacePixel(cairo_surface_t* s, int x, int y)
+{
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s) + x * 4);
+    return Rgb{static_cast<int>((px >> 16) & 0xff), static_cast<int>((px >> 8) & 0xff), static_cast<int>(px & 0xff)};
+}
+
+}  // namespace
+
+TEST_F(PanelFrames, FarZoomFrameShowsWhatTheObjectByObjectFrameShows)
+{
+    emptyMap();
+    buildGrid(map);
+    for (double scale : {0.2, 0.1}) {
+        SCOPED_TRACE(scale);
+        cairo_surface_t* far = frameAt(panel, scale, true);
+        cairo_surface_t* full = frameAt(panel, scale, false);
+        // Mostly the same picture: only what is a pixel or two large (arrow
+        // heads, shadows, captions) and antialiasing where lines overlap differ.
+        long inked = 0, strongly = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const Rgb a = surfacePixel(far, x, y), b = surfacePixel(full, x, y);
+                if (!b.isWhite(8)) ++inked;
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                if (d > 96) ++strongly;
+            }
+        EXPECT_GT(inked, 1000) << "the object-by-object frame shows the diagram";
+        EXPECT_LT(strongly * 10, inked) << strongly << " of " << inked << " inked pixels differ strongly";
+        // The bodies keep their colours: the centre of the first rectangle
+        // (80 x 50 units, top left at the diagram's top left corner).
+        SDL_Point c = pixelOf(40, 25);
+        EXPECT_TRUE(surfacePixel(far, c.x, c.y).near(surfacePixel(full, c.x, c.y), 8))
+            << surfacePixel(far, c.x, c.y) << " vs " << surfacePixel(full, c.x, c.y);
+        cairo_surface_destroy(far);
+        cairo_surface_destroy(full);
+    }
+}
+
+TEST_F(PanelFrames, FarZoomFillsEveryKindWithItsColourAndKeepsSelectionMarks)
+{
+    emptyMap();
+    struct Kind {
+        const char* name;
+        Shape* shape;
+        double cx, cy;  // a point well inside the body
+    };
+    ShapeRectangle* rounded = map->addRectangle(1200, 0, 1600, 300);
+    rounded->setCurve(4);
+    std::vector<Kind> kinds = {
+        {"rectangle", map->addRectangle(0, 0, 400, 300), 200, 150},
+        {"circle", map->addCircle(600, 0, 150), 750, 150},
+        {"rounded rectangle", rounded, 1400, 150},
+        {"diamond", map->addDiamond(1900, 0, 2100, 150), 1900, 150},
+        {"triangle", map->addTriangle(2500, 0, 2700, 300, 2300, 300), 2500, 220},
+        {"polygon", map->addPolygon(2900, 0, 3300, 300), 3100, 150},
+    };
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        kinds[i].shape->mFillRed = 0.1 * static_cast<double>(i);
+        kinds[i].shape->mFillGreen = 0.8;
+        kinds[i].shape->mFillBlue = 0.3;
+    }
+    map->mSelectedShapes.push_back(kinds[0].shape);
+    cairo_surface_t* far = frameAt(panel, 0.2, true);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SDL_Point p = pixelOf(kinds[i].cx, kinds[i].cy);
+        EXPECT_TRUE(surfacePixel(far, p.x, p.y).near(rgb8(0.1 * static_cast<double>(i), 0.8, 0.3), 2))
+            << kinds[i].name << ": " << surfacePixel(far, p.x, p.y);
+    }
+    // The selection mark (yellow square on the lower right border corner).
+    const ShapeNode* corner = kinds[0].shape->mBorderNodes[2];
+    SDL_Point m = pixelOf(corner->mX, corner->mY);
+    EXPECT_TRUE(surfacePixel(far, m.x, m.y).near(Rgb{255, 255, 0}, 40)) << surfacePixel(far, m.x, m.y);
+    cairo_surface_destroy(far);
 }
