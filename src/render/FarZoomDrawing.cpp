@@ -1,7 +1,9 @@
 // Far-zoom drawing; see FarZoomDrawing.h.
 #include "FarZoomDrawing.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <map>
 
@@ -22,13 +24,25 @@ bool UseFarZoomDrawing(double scale) { return global_draw_far_zoom && scale < FA
 
 namespace {
 
-enum class Outline { Polygon, Circle, Rounded, Own };
+enum class Outline { Box, Polygon, Circle, Rounded, Own };
+
+// True when the four vertex nodes span an axis-parallel rectangle (corners in
+// order, as a rectangle keeps them).
+bool isAxisParallelBox(const Shape* shape) {
+    if (shape->mShapeNodes.size() != 4)
+        return false;
+    const ShapeNode* const* n = shape->mShapeNodes.data();
+    return n[0]->mY == n[1]->mY && n[1]->mX == n[2]->mX && n[2]->mY == n[3]->mY && n[3]->mX == n[0]->mX &&
+           n[0]->mX < n[1]->mX && n[0]->mY < n[3]->mY;
+}
 
 // How a shape's outline is batched; Own: the shape draws itself.
 Outline outlineOf(Shape* shape) {
     if (auto* rect = dynamic_cast<ShapeRectangle*>(shape)) {
         if (rect->mCurve > 0)
             return shape->mShapeNodes.size() >= 4 ? Outline::Rounded : Outline::Own;
+        if (isAxisParallelBox(shape))
+            return Outline::Box;
         return shape->mShapeNodes.size() >= 3 ? Outline::Polygon : Outline::Own;
     }
     if (dynamic_cast<ShapeTriangle*>(shape))
@@ -42,6 +56,7 @@ Outline outlineOf(Shape* shape) {
 
 void appendOutline(cairo_t* cr, Shape* shape, Outline outline) {
     switch (outline) {
+    case Outline::Box:
     case Outline::Polygon: {
         const ShapeNode* first = shape->mShapeNodes[0];
         gfx_move_to(cr, first->mX, first->mY);
@@ -91,6 +106,7 @@ void DrawShapesFarZoom(cairo_t* cr, const std::vector<Shape*>& shapes) {
     std::vector<Batch> batches;
     std::map<ShapeStyle, size_t> batchOf;
     std::vector<Shape*> own;
+    size_t current = SIZE_MAX;
     for (Shape* shape : shapes) {
         const Outline outline = outlineOf(shape);
         if (outline == Outline::Own) {
@@ -99,17 +115,62 @@ void DrawShapesFarZoom(cairo_t* cr, const std::vector<Shape*>& shapes) {
         }
         const ShapeStyle style{shape->mFillRed,   shape->mFillGreen,   shape->mFillBlue, shape->mBorderRed,
                                shape->mBorderGreen, shape->mBorderBlue, shape->mBorderWidth};
-        auto [it, inserted] = batchOf.emplace(style, batches.size());
-        if (inserted)
-            batches.push_back(Batch{style, {}});
-        batches[it->second].members.emplace_back(shape, outline);
+        // Neighbours mostly share their style: look the batch up only when it changes.
+        if (current == SIZE_MAX || batches[current].style != style) {
+            auto [it, inserted] = batchOf.emplace(style, batches.size());
+            if (inserted)
+                batches.push_back(Batch{style, {}});
+            current = it->second;
+        }
+        batches[current].members.emplace_back(shape, outline);
     }
 
     for (const Batch& batch : batches) {
         const ShapeStyle& s = batch.style;
-        for (const auto& [shape, outline] : batch.members)
-            appendOutline(cr, shape, outline);
         gfx_set_line_width_min_px(cr, s[6], 1);
+        // Axis-parallel boxes: the outline is what lies between the box grown
+        // and the box shrunk by half the line width, so two fills of
+        // rectangles (which Cairo composites as plain boxes) give the picture
+        // of fill-and-stroke at a fraction of the stroker's cost.
+        const double half = std::max(s[6], user_width_for_device_px(cr, 1)) / 2;
+        bool anyBox = false, anyOther = false;
+        for (const auto& [shape, outline] : batch.members) {
+            if (outline != Outline::Box) {
+                anyOther = true;
+                continue;
+            }
+            anyBox = true;
+            const ShapeNode* a = shape->mShapeNodes[0];
+            const ShapeNode* c = shape->mShapeNodes[2];
+            gfx_rectangle(cr, a->mX - half, a->mY - half, c->mX - a->mX + 2 * half, c->mY - a->mY + 2 * half);
+        }
+        if (anyBox) {
+            // Boxes of a few pixels need no antialiasing; without it Cairo fills
+            // them as whole pixels, several times faster.
+            gfx_save(cr);
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+            gfx_set_source_rgb(cr, s[3], s[4], s[5]);
+            gfx_fill(cr);
+            if (global_draw_body) {
+                for (const auto& [shape, outline] : batch.members) {
+                    if (outline != Outline::Box)
+                        continue;
+                    const ShapeNode* a = shape->mShapeNodes[0];
+                    const ShapeNode* c = shape->mShapeNodes[2];
+                    const double w = c->mX - a->mX - 2 * half, h = c->mY - a->mY - 2 * half;
+                    if (w > 0 && h > 0)
+                        gfx_rectangle(cr, a->mX + half, a->mY + half, w, h);
+                }
+                gfx_set_source_rgb(cr, s[0], s[1], s[2]);
+                gfx_fill(cr);
+            }
+            gfx_restore(cr);
+        }
+        if (!anyOther)
+            continue;
+        for (const auto& [shape, outline] : batch.members)
+            if (outline != Outline::Box)
+                appendOutline(cr, shape, outline);
         if (global_draw_body) {
             gfx_set_source_rgb(cr, s[0], s[1], s[2]);
             gfx_fill_preserve(cr);
@@ -159,12 +220,21 @@ void DrawConnectionsFarZoom(cairo_t* cr, const std::vector<Connection*>& connect
     gfx_set_line_width(cr, 1.0);
     gfx_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     gfx_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    // Axis-parallel lines go into a stroke of their own: a path of only such
+    // lines takes Cairo's fast rectilinear stroker, one diagonal would not.
     for (const Batch& batch : batches) {
-        for (const auto& l : batch.lines) {
-            gfx_move_to(cr, l[0], l[1]);
-            gfx_line_to(cr, l[2], l[3]);
-        }
         gfx_set_source_rgb(cr, batch.colour[0], batch.colour[1], batch.colour[2]);
-        gfx_stroke(cr);
+        for (int rectilinear = 1; rectilinear >= 0; --rectilinear) {
+            bool any = false;
+            for (const auto& l : batch.lines) {
+                if ((l[0] == l[2] || l[1] == l[3]) != (rectilinear != 0))
+                    continue;
+                gfx_move_to(cr, l[0], l[1]);
+                gfx_line_to(cr, l[2], l[3]);
+                any = true;
+            }
+            if (any)
+                gfx_stroke(cr);
+        }
     }
 }

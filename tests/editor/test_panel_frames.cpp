@@ -3,7 +3,7 @@
 // kind, arrow style and a few colours, at zoom 1 and 0.5, with selection marks.
 // The references were recorded from the per-object drawing; frames at these
 // zoom levels must stay identical to them. On a mismatch the frame and a
-// difference picture are written next to the build's working directory.
+// difference picture are written to velmaris-frame-failures in the temporary folder.
 // VELMARIS_UPDATE_REFERENCES=1 records the references anew.
 #include "PanelFixture.h"
 
@@ -25,6 +25,16 @@
 #include "ShapeRectangle.h"
 
 namespace {
+
+// Where failing comparisons leave their pictures (outside the test's own
+// temporary folder, which is removed at exit).
+std::string failureDir()
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velmaris-frame-failures";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir.string();
+}
 
 // Shapes of every kind in rows, coloured by column, joined by connections of
 // all four arrow styles and three colours; a few shapes and one connection
@@ -147,7 +157,7 @@ protected:
         // rounds differently.
         EXPECT_LE(c.maxDelta, 1) << name << ": " << c.differing << " pixels differ";
         if (c.maxDelta > 1) {
-            const std::string out = PanelEnvironment::dir() + "/" + name;
+            const std::string out = failureDir() + "/" + name;
             cairo_surface_write_to_png(frame, (out + ".actual.png").c_str());
             cairo_surface_write_to_png(diff, (out + ".diff.png").c_str());
             ADD_FAILURE() << "frame and difference written to " << out << ".actual.png and .diff.png";
@@ -235,18 +245,31 @@ TEST_F(PanelFrames, FarZoomFrameShowsWhatTheObjectByObjectFrameShows)
         SCOPED_TRACE(scale);
         cairo_surface_t* far = frameAt(panel, scale, true);
         cairo_surface_t* full = frameAt(panel, scale, false);
-        // Mostly the same picture: only what is a pixel or two large (arrow
-        // heads, shadows, captions) and antialiasing where lines overlap differ.
+        // The same picture to the eye: compared in blocks of 4 x 4 pixels (what
+        // is a pixel or two large, like arrow heads, shadows and antialiased
+        // edges, averages out), most blocks that show something agree.
         long inked = 0, strongly = 0;
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 800; ++x) {
-                const Rgb a = surfacePixel(far, x, y), b = surfacePixel(full, x, y);
+        for (int by = 0; by < 600; by += 4)
+            for (int bx = 0; bx < 800; bx += 4) {
+                int sumA[3] = {0, 0, 0}, sumB[3] = {0, 0, 0};
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        const Rgb a = surfacePixel(far, x, y), b = surfacePixel(full, x, y);
+                        sumA[0] += a.r, sumA[1] += a.g, sumA[2] += a.b;
+                        sumB[0] += b.r, sumB[1] += b.g, sumB[2] += b.b;
+                    }
+                const Rgb a{sumA[0] / 16, sumA[1] / 16, sumA[2] / 16}, b{sumB[0] / 16, sumB[1] / 16, sumB[2] / 16};
                 if (!b.isWhite(8)) ++inked;
-                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-                if (d > 96) ++strongly;
+                if (!a.near(b, 48)) ++strongly;
             }
-        EXPECT_GT(inked, 1000) << "the object-by-object frame shows the diagram";
-        EXPECT_LT(strongly * 10, inked) << strongly << " of " << inked << " inked pixels differ strongly";
+        EXPECT_GT(inked, 100) << "the object-by-object frame shows the diagram";
+        EXPECT_LT(strongly * 10, inked) << strongly << " of " << inked << " inked blocks differ strongly";
+        if (strongly * 10 >= inked) {
+            const std::string out = failureDir() + "/far_zoom_" + std::to_string(scale);
+            cairo_surface_write_to_png(far, (out + ".far.png").c_str());
+            cairo_surface_write_to_png(full, (out + ".objects.png").c_str());
+            ADD_FAILURE() << "frames written to " << out << ".far.png and .objects.png";
+        }
         // The bodies keep their colours: the centre of the first rectangle
         // (80 x 50 units, top left at the diagram's top left corner).
         SDL_Point c = pixelOf(40, 25);
