@@ -8,6 +8,7 @@
 #include "Map.h"
 #include "MapLayer.h"
 #include "Settings.h"
+#include "SnapGrid.h"
 #include "Error.h"
 #include "corekitc.h"
 #include "global.h"
@@ -98,6 +99,7 @@ Map* map_left_to_process_end = nullptr;
 
 // True when the map is left to the end of the process (see Velmaris::setQuickExit).
 bool leaveMapToProcessEnd(Map* map, bool quickExit) {
+  if (!map) return false;
 #if defined(VELMARIS_SANITIZED)
   (void)map;
   (void)quickExit;
@@ -114,9 +116,11 @@ bool leaveMapToProcessEnd(Map* map, bool quickExit) {
 
 }  // namespace
 
-Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr) {
+Velmaris::Velmaris() : GuiEngine(), mDocument(nullptr), mVelmarisPanel(nullptr), mModeButton(nullptr) {
   GlobalSettings = new Settings();
-  GlobalMap = new Map();
+  SetSnapGrid(&GlobalSettings->mRasterX, &GlobalSettings->mRasterY);
+  mDocument = new Document();
+  GlobalMap = mDocument->map();
   GlobalGuiEngine = this;
 
   const int display = display_under_mouse();
@@ -126,15 +130,24 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
   if (!MainAppWindow || !MainAppWindow->main_window) {
     // Without a main window there is nothing to run; the destructor will not run
     // either, so the map and the settings are released here.
-    delete GlobalMap;
+    delete mDocument;
+    mDocument = nullptr;
     GlobalMap = nullptr;
+    ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;
     GlobalSettings = nullptr;
     throw corekit::Error("Das Hauptfenster konnte nicht erstellt werden");
   }
   GuiWindow* root = MainAppWindow->main_window;
 
-  mVelmarisPanel = new VelmarisPanel(nullptr, -1, 10, 170, 1004, 588, kWhite, MainAppWindow->renderer);
+  mVelmarisPanel =
+      new VelmarisPanel(nullptr, -1, 10, 170, 1004, 588, kWhite, MainAppWindow->renderer, mDocument);
+  // The panel and the process-wide pointer follow a map that a load puts in
+  // place of the open one.
+  mDocument->onMapReplaced = [this](Map* map) {
+    GlobalMap = map;
+    if (mVelmarisPanel) mVelmarisPanel->mMap = map;
+  };
   root->addChild(mVelmarisPanel);
   mVelmarisPanel->setTargetFPS(canvas_frame_rate(MainAppWindow->window, mTargetFps));
   mVelmarisPanel->setUploadOnlyWhenChanged(true);
@@ -205,6 +218,7 @@ void Velmaris::createToolBar() {
     focusPanel();
   });
   mVelmarisPanel->mOnViewModeChanged = [this]() { showViewMode(); };
+  mVelmarisPanel->mOnQuitRequested = [this]() { shutdown(); };
   showViewMode();
 }
 
@@ -244,14 +258,15 @@ Velmaris::~Velmaris() {
   menubar1 = nullptr;
   mVelmarisPanel = nullptr;
   mModeButton = nullptr;
-  if (GlobalMap) {
-    if (leaveMapToProcessEnd(GlobalMap, mQuickExit))
-      CK_INFO("Leaving the map to the end of the process");
-    else
-      delete GlobalMap;
-    GlobalMap = nullptr;
+  if (mDocument && leaveMapToProcessEnd(mDocument->map(), mQuickExit)) {
+    mDocument->releaseMap();
+    CK_INFO("Leaving the map to the end of the process");
   }
+  delete mDocument;
+  mDocument = nullptr;
+  GlobalMap = nullptr;
   if (GlobalSettings) {
+    ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;
     GlobalSettings = nullptr;
   }

@@ -15,7 +15,9 @@
 #include <cairo.h>
 
 #include "GuiCairoPanel.h"
+#include "ViewMode.h"
 
+class Document;
 class Map;
 class Object;
 class Node;
@@ -26,12 +28,6 @@ class ShapeNode;
 class LCA_Interface;
 class GuiInputDialog;
 
-// Which handles the selected shapes offer.
-enum ViewMode {
-    VIEW_MODE_CONNECTION = 0,  // connection nodes; a press starts a new connection
-    VIEW_MODE_SHAPE = 1,       // resize handles; a press resizes
-    VIEW_MODE_LAST = 2,        // number of modes, never a state
-};
 
 // Kind of object found under the mouse.
 enum object_type_enum {
@@ -69,7 +65,11 @@ public:
         Image = 6,
     };
 
-    // The diagram (GlobalMap at construction); not owned.
+    // The document being edited; not owned; null for a panel made on
+    // GlobalMap alone.
+    Document* mDocument;
+    // The diagram (the document's map, or GlobalMap at construction); not
+    // owned.
     Map* mMap;
     // Objects drawn with their hover preview; not owned.
     std::vector<Object*> mSelectionPreview;
@@ -98,6 +98,11 @@ public:
     // window keeps its tool bar in step).
     std::function<void(Tool)> mOnToolChanged;
     std::function<void()> mOnViewModeChanged;
+    // Escape with the select tool asks the owner to end the program; unset, it
+    // does nothing.
+    std::function<void()> mOnQuitRequested;
+    // The frame shows the grid (at the zoom levels where it helps).
+    bool mDrawGrid = true;
     // Open caption or name dialog (not owned), the object it edits and
     // whether it edits the name.
     GuiInputDialog* mEditDialog;
@@ -118,8 +123,9 @@ public:
 
     // Adds the sample diagram of a fresh editor to the map (two rectangles,
     // one connection, the second rectangle selected).
+    // The map is the document's (GlobalMap without a document).
     VelmarisPanel(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color background,
-                  SDL_Renderer* renderer);
+                  SDL_Renderer* renderer, Document* document = nullptr);
     // Deletes a running drag action (which commits against the still living
     // map) and releases the ghost; no map object is deleted.
     ~VelmarisPanel() override;

@@ -153,10 +153,6 @@ public:
     // --- drawing entry points (culled against mViewBoundingBox) ---
     void drawConnections(cairo_t* cr);
     void drawShapes(cairo_t* cr, int viewMode);
-    // The objects the two entry points above would draw, in drawing order
-    // (shapes bottom to top), for renderers that draw them their own way.
-    void collectVisibleShapes(std::vector<Shape*>& out) const;
-    void collectVisibleConnections(std::vector<Connection*>& out) const;
 
     // --- diagnostics ---
     void dump();

@@ -206,10 +206,6 @@ void DrawConnectionsFarZoom(cairo_t* cr, const std::vector<Connection*>& connect
         const double y1 = c->mArrow1Style == 0 ? c->mConnectionNodes[0]->mY : (c->mArrow1Y[1] + c->mArrow1Y[2]) / 2;
         const double x2 = c->mArrow2Style == 0 ? c->mConnectionNodes[1]->mX : (c->mArrow2X[1] + c->mArrow2X[2]) / 2;
         const double y2 = c->mArrow2Style == 0 ? c->mConnectionNodes[1]->mY : (c->mArrow2Y[1] + c->mArrow2Y[2]) / 2;
-        c->mDrawnX1 = x1;
-        c->mDrawnY1 = y1;
-        c->mDrawnX2 = x2;
-        c->mDrawnY2 = y2;
         const LineStyle colour{c->mBorderRed, c->mBorderGreen, c->mBorderBlue};
         auto [it, inserted] = batchOf.emplace(colour, batches.size());
         if (inserted)

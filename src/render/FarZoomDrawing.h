@@ -4,8 +4,7 @@
 // fill and one stroke each, connections into one stroke per colour; drop shadows,
 // arrow heads and captions, all smaller than a pixel or two there, are left out.
 // Used by the diagram renderer below FAR_ZOOM_SCALE only, so every zoom at and
-// above it draws exactly as before. Reads the map; writes nothing but the drawn
-// line ends that Connection::draw records as well.
+// above it draws exactly as before. Reads the map and changes nothing in it.
 #pragma once
 
 #include <cairo.h>

@@ -3,8 +3,8 @@
 // kind, arrow style and a few colours, at zoom 1 and 0.5, with selection marks.
 // The references were recorded from the per-object drawing; frames at these
 // zoom levels must stay identical to them. On a mismatch the frame and a
-// difference picture are written to velmaris-frame-failures in the temporary folder.
-// VELMARIS_UPDATE_REFERENCES=1 records the references anew.
+// difference picture are written to the build's test-output folder.
+// VELMARIS_UPDATE_REFERENCE=1 records the references anew.
 #include "PanelFixture.h"
 
 #include <cairo.h>
@@ -30,7 +30,7 @@ namespace {
 // temporary folder, which is removed at exit).
 std::string failureDir()
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velmaris-frame-failures";
+    const std::filesystem::path dir = VELMARIS_TEST_OUTPUT_DIR;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir.string();
@@ -142,7 +142,7 @@ protected:
         panel->render();
         cairo_surface_t* frame = panel->mSurface;
         const std::string ref = std::string(VELMARIS_REFERENCE_DIR) + "/" + name + ".png";
-        if (const char* update = getenv("VELMARIS_UPDATE_REFERENCES"); update && std::strcmp(update, "1") == 0) {
+        if (getenv("VELMARIS_UPDATE_REFERENCE")) {
             ASSERT_EQ(cairo_surface_write_to_png(frame, ref.c_str()), CAIRO_STATUS_SUCCESS) << ref;
             return;
         }

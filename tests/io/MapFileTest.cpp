@@ -27,7 +27,6 @@
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
 #include "ShapeTriangle.h"
-#include "global.h"
 
 namespace fs = std::filesystem;
 
@@ -137,11 +136,9 @@ protected:
     void SetUp() override
     {
         map = new Map();
-        GlobalMap = map;
     }
     void TearDown() override
     {
-        GlobalMap = nullptr;
         delete map;
     }
 
@@ -217,7 +214,6 @@ TEST_F(MapFileTest, FailureTable)
         SCOPED_TRACE(row.file);
         delete map;
         map = new Map();
-        GlobalMap = map;
         const std::string path = kData + "/" + row.file;
 
         std::vector<std::string> messages;
@@ -230,7 +226,12 @@ TEST_F(MapFileTest, FailureTable)
         EXPECT_EQ(shapeCount(*map), row.shapes);
         EXPECT_EQ(connectionCount(*map), row.connections);
         expectIndexConsistent(*map);
-        EXPECT_FALSE(map->isModified());
+        // A load that left elements out is no copy of the file: modified and
+        // without the file's name, so that saving cannot overwrite it. A
+        // file that was not read at all leaves the fresh map alone.
+        const bool partial = !row.result && !(row.message && std::string(row.message) == "ERROR");
+        EXPECT_EQ(map->isModified(), partial);
+        EXPECT_EQ(map->mFilename, row.result ? path : "");
 
         // Connection counters match the connections that were loaded.
         long ends = 0;
@@ -356,7 +357,6 @@ TEST_F(MapFileTest, SaveAndLoadKeepEveryStoredAttribute)
 
     std::unique_ptr<Map> original(map);
     map = new Map();
-    GlobalMap = map;
     std::vector<std::string> messages;
     const bool loaded = load(path, &messages);
     Map& o = *original;
