@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -63,6 +64,163 @@ int _ckDebugTS()
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     return ckDebugWriteTimestamp(corekit_debug_out, tv.tv_sec, static_cast<long>(tv.tv_usec));
+}
+
+namespace {
+
+// The date and time part of the last timestamp, "YYYY.MM.DD hh:mm:ss.", per
+// thread: lines within one second reuse it instead of converting to local time.
+struct TimestampCache {
+    long long seconds = -1;
+    int length = 0;
+    char text[48];
+};
+thread_local TimestampCache tsCache;
+
+// A line buffer on the stack for the usual line, on the heap for long ones.
+class LineBuffer {
+public:
+    LineBuffer() = default;
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+    ~LineBuffer()
+    {
+        if (mData != mLocal)
+            free(mData);
+    }
+    char* data() { return mData; }
+    size_t size() const { return mSize; }
+    // Room for `extra` more bytes (plus a terminating NUL); false when memory is short.
+    bool reserve(size_t extra)
+    {
+        if (mSize + extra + 1 <= mCapacity)
+            return true;
+        size_t want = mCapacity * 2;
+        if (want < mSize + extra + 1)
+            want = mSize + extra + 1;
+        char* grown = static_cast<char*>(malloc(want));
+        if (!grown)
+            return false;
+        memcpy(grown, mData, mSize);
+        if (mData != mLocal)
+            free(mData);
+        mData = grown;
+        mCapacity = want;
+        return true;
+    }
+    void append(const char* text, size_t n)
+    {
+        if (!reserve(n))
+            return;
+        memcpy(mData + mSize, text, n);
+        mSize += n;
+    }
+    void append(const char* text) { append(text, strlen(text)); }
+    void append(char c) { append(&c, 1); }
+    void appendInt(int value)
+    {
+        char digits[16];
+        int n = 0;
+        unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (value < 0)
+            digits[n++] = '-';
+        if (!reserve(static_cast<size_t>(n)))
+            return;
+        while (n)
+            mData[mSize++] = digits[--n];
+    }
+    // printf-formatted text; on an encoding error nothing is added.
+    void appendFormatted(const char* fmt, va_list args)
+    {
+        va_list again;
+        va_copy(again, args);
+        size_t room = mCapacity - mSize;
+        int n = vsnprintf(mData + mSize, room, fmt, args);
+        if (n >= 0 && static_cast<size_t>(n) >= room) {
+            if (reserve(static_cast<size_t>(n)))
+                n = vsnprintf(mData + mSize, mCapacity - mSize, fmt, again);
+            else
+                n = -1;
+        }
+        va_end(again);
+        if (n > 0)
+            mSize += static_cast<size_t>(n);
+    }
+
+private:
+    char mLocal[1024];
+    char* mData = mLocal;
+    size_t mSize = 0;
+    size_t mCapacity = sizeof mLocal;
+};
+
+void appendTimestamp(LineBuffer& out)
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    TimestampCache& c = tsCache;
+    if (c.seconds != static_cast<long long>(tv.tv_sec)) {
+        time_t when = tv.tv_sec;
+        struct tm local;
+        if (!localtime_r(&when, &local))
+            memset(&local, 0, sizeof local);
+        int n = snprintf(c.text, sizeof c.text, "%d.%02d.%02d %02d:%02d:%02d.", local.tm_year + 1900,
+                         local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        c.length = n < 0 ? 0 : (n < static_cast<int>(sizeof c.text) ? n : static_cast<int>(sizeof c.text) - 1);
+        c.seconds = static_cast<long long>(tv.tv_sec);
+    }
+    out.append(c.text, static_cast<size_t>(c.length));
+    const long ms = static_cast<long>(tv.tv_usec) / 1000;
+    const char digits[3] = {static_cast<char>('0' + ms / 100), static_cast<char>('0' + ms / 10 % 10),
+                            static_cast<char>('0' + ms % 10)};
+    out.append(digits, 3);
+}
+
+}  // namespace
+
+int ckDebugLineV(int level, const char* file, int line, const char* function, const char* fmt, va_list args)
+{
+    if (!corekit_debug_out)
+        corekit_debug_out = stdout;
+    LineBuffer b;
+    appendTimestamp(b);
+    b.append(' ');
+    b.append(file ? file : "(null)");
+    b.append(':');
+    b.appendInt(line);
+    b.append(": ", 2);
+    b.append(function ? function : "(null)");
+    b.append(' ');
+    switch (level) {
+    case CK_DEBUG_WARN:
+        b.append("warn: ", 6);
+        break;
+    case CK_DEBUG_INFO:
+        b.append("info: ", 6);
+        break;
+    case CK_DEBUG_ERROR:
+        b.append("error: ", 7);
+        break;
+    default:
+        break;
+    }
+    b.appendFormatted(fmt, args);
+    b.append('\n');
+    fwrite(b.data(), 1, b.size(), corekit_debug_out);
+    return fflush(corekit_debug_out);
+}
+
+int ckDebugLine(int level, const char* file, int line, const char* function, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    const int result = ckDebugLineV(level, file, line, function, fmt, args);
+    va_end(args);
+    return result;
 }
 
 int ckSetDebugFilter(int filter)

@@ -4,6 +4,7 @@
 // written only by the setters; the catalogs guard their state with one mutex.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,16 @@ int ckDebugWriteTimestamp(FILE* stream, long long seconds, long microseconds);
 int ckSetDebugFilter(int filter);
 int ckSetDebugOut(FILE* stream);
 
+// Writes one whole log line: the timestamp of _ckDebugTS, " file:line: function ",
+// the level prefix of _ckDebug, the printf-formatted message and the line end. The
+// bytes are exactly those of the piecewise sequence (_ckDebugTS, then _ckDebug for
+// location, message and line end), but the line is assembled in memory and handed
+// to the stream in one write followed by one flush, so a line is never torn and
+// costs one system call. Ignores the filter. Returns the result of the flush.
+int ckDebugLine(int level, const char* file, int line, const char* function, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
+int ckDebugLineV(int level, const char* file, int line, const char* function, const char* fmt, va_list args);
+
 // Source path written in the location part of a log line.
 #ifndef CK_DEBUG_FILE
 #define CK_DEBUG_FILE __FILE__
@@ -44,15 +55,12 @@ int ckSetDebugOut(FILE* stream);
 
 // One log statement: filter test first, so a filtered statement evaluates none
 // of its arguments; then timestamp, location, prefixed message and line end,
-// each piece one stdio call.
+// written as one line (ckDebugLine).
 #define CK_DEBUG_STATEMENT(level, function, ...)                              \
     do {                                                                      \
         if (corekit_debug_filter & (level)) {                                 \
-            _ckDebugTS();                                                     \
-            _ckDebug(CK_DEBUG_PLAIN, " %s:%d: %s ", CK_DEBUG_FILE, __LINE__,  \
-                     function);                                               \
-            _ckDebug((level), __VA_ARGS__);                                   \
-            _ckDebug(CK_DEBUG_PLAIN, "\n");                                   \
+            ckDebugLine((level), CK_DEBUG_FILE, __LINE__, function,           \
+                        __VA_ARGS__);                                         \
         }                                                                     \
     } while (0)
 

@@ -11,7 +11,11 @@
 #include <SDL_image.h>
 #include <cairo.h>
 
+#include <dirent.h>
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +113,102 @@ void GuiApplyWindowsDpiHint() {
 }
 
 bool isRunningUnderWine() { return std::getenv("WINEUSERNAME") != nullptr; }
+
+namespace {
+
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v && std::strcmp(v, "0") != 0 && strcasecmp(v, "false") != 0;
+}
+
+// True when the machine has a DRM device node (a GPU or a virtual one). Without
+// one, Mesa can only offer a software rasterizer.
+bool hasGpuDeviceNode() {
+  DIR* dir = opendir("/dev/dri");
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* e = readdir(dir)) {
+    if (std::strncmp(e->d_name, "renderD", 7) == 0 || std::strncmp(e->d_name, "card", 4) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// The GL_RENDERER string of the current OpenGL context, or null.
+const char* currentGLRendererName() {
+  if (!SDL_GL_GetCurrentContext()) return nullptr;
+  using GetStringFn = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return nullptr;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  return reinterpret_cast<const char*>(getString(kGlRenderer));
+}
+
+// The software renderer draws straight into the window's framebuffer; SDL would
+// otherwise back that framebuffer with a texture of a GPU renderer, which on a
+// software OpenGL driver costs everything the choice tries to save. The hint is
+// read once, when SDL makes the first window framebuffer; a user's own setting
+// (environment) wins over it.
+void preferPlainFramebuffer() { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); }
+
+}  // namespace
+
+bool GuiIsSoftwareGLRenderer(const char* name) {
+  if (!name) return false;
+  static const char* const kSoftware[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swr ", "lavapipe"};
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* k : kSoftware)
+    if (lower.find(k) != std::string::npos) return true;
+  return false;
+}
+
+GuiRendererChoice GuiChooseRenderer() {
+  GuiRendererChoice c;
+  if (const char* forced = std::getenv("VELMARIS_RENDERER"); forced && *forced) {
+    if (strcasecmp(forced, "software") == 0) {
+      c.kind = GuiRendererKind::Software;
+      c.forced = true;
+      c.reason = "forced by VELMARIS_RENDERER";
+      return c;
+    }
+    if (strcasecmp(forced, "accelerated") == 0) {
+      c.kind = GuiRendererKind::Accelerated;
+      c.forced = true;
+      c.reason = "forced by VELMARIS_RENDERER";
+      return c;
+    }
+    CK_WARN("VELMARIS_RENDERER=\"%s\" is neither \"software\" nor \"accelerated\"; choosing by the machine", forced);
+  }
+  c.kind = GuiRendererKind::Software;
+  if (isRunningUnderWine()) {
+    c.reason = "running under Wine";
+    return c;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "dummy") == 0) {
+    c.reason = "dummy video driver";
+    return c;
+  }
+  if (envSet("LIBGL_ALWAYS_SOFTWARE")) {
+    c.reason = "LIBGL_ALWAYS_SOFTWARE is set";
+    return c;
+  }
+  if (const char* gallium = std::getenv("GALLIUM_DRIVER"); gallium && GuiIsSoftwareGLRenderer(gallium)) {
+    c.reason = "GALLIUM_DRIVER names a software rasterizer";
+    return c;
+  }
+  if (!hasGpuDeviceNode()) {
+    c.reason = "no GPU device";
+    return c;
+  }
+  c.kind = GuiRendererKind::Accelerated;
+  c.reason = "GPU device present";
+  return c;
+}
 
 void GuiCenterOver(const SDL_Rect& over, const SDL_Rect& bounds, int w, int h, int& x, int& y) {
   x = over.x + (over.w - w) / 2;
@@ -609,11 +709,32 @@ AppWindow* GuiEngine::createBareAppWindow(GuiEngine* engine, const std::string& 
     delete rec;
     throw std::runtime_error(err);
   }
-  const Uint32 rflags = isRunningUnderWine() ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-  rec->renderer = SDL_CreateRenderer(rec->window, -1, rflags);
-  if (!rec->renderer && rflags != SDL_RENDERER_SOFTWARE) {
-    // No accelerated renderer (no GPU, dummy video driver): draw in software.
-    CK_WARN("no accelerated renderer (%s), using the software renderer", SDL_GetError());
+  const GuiRendererChoice choice = GuiChooseRenderer();
+  if (choice.kind == GuiRendererKind::Accelerated) {
+    rec->renderer = SDL_CreateRenderer(rec->window, -1, SDL_RENDERER_ACCELERATED);
+    if (rec->renderer && !choice.forced && GuiIsSoftwareGLRenderer(currentGLRendererName())) {
+      // A device node exists but OpenGL still runs on the CPU (a virtual GPU
+      // without 3D, a server without direct rendering): start again in software.
+      // The GL renderer may have turned the window into an OpenGL one, so the
+      // window is made anew as well.
+      CK_INFO("OpenGL renders in software (%s), using the software renderer", currentGLRendererName());
+      SDL_DestroyRenderer(rec->renderer);
+      rec->renderer = nullptr;
+      SDL_DestroyWindow(rec->window);
+      rec->window = SDL_CreateWindow(title.c_str(), x, y, w, h, sdlWindowFlags);
+      if (!rec->window) {
+        std::string err = SDL_GetError();
+        CK_ERROR("cannot create window \"%s\": %s", title.c_str(), err.c_str());
+        delete rec;
+        throw std::runtime_error(err);
+      }
+    } else if (!rec->renderer) {
+      // No accelerated renderer (no GPU, dummy video driver): draw in software.
+      CK_WARN("no accelerated renderer (%s), using the software renderer", SDL_GetError());
+    }
+  }
+  if (!rec->renderer) {
+    preferPlainFramebuffer();
     rec->renderer = SDL_CreateRenderer(rec->window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!rec->renderer) {

@@ -46,6 +46,28 @@ bool GuiWindowsDpiAware();
 void GuiApplyWindowsDpiHint();
 bool isRunningUnderWine();
 
+// ---------------------------------------------------------------------------
+// Renderer choice. The toolkit draws everything on the CPU (Cairo, SDL_ttf) and
+// only copies finished pictures, so a GPU renderer pays off only on a real GPU:
+// on a software OpenGL driver (Mesa's llvmpipe) it costs start-up time, memory and
+// a slower present. Windows therefore get SDL's software renderer, with SDL's
+// texture-backed window framebuffer switched off, unless a GPU is available.
+// The environment variable VELMARIS_RENDERER forces the choice: "software" or
+// "accelerated" (an accelerated renderer that cannot be made still falls back to
+// the software one).
+enum class GuiRendererKind { Software, Accelerated };
+struct GuiRendererChoice {
+  GuiRendererKind kind = GuiRendererKind::Accelerated;
+  bool forced = false;     // chosen by VELMARIS_RENDERER
+  const char* reason = "";  // short English note for the debug log
+};
+// Decides before any renderer exists (cheap: environment and device nodes only).
+// Needs SDL's video subsystem initialised (it reads the video driver's name).
+GuiRendererChoice GuiChooseRenderer();
+// True for the renderer names of software OpenGL implementations ("llvmpipe",
+// "softpipe", "swrast", "Software Rasterizer", ...), as glGetString(GL_RENDERER) gives them.
+bool GuiIsSoftwareGLRenderer(const char* glRendererName);
+
 // Centres a w x h box over `over`, then keeps it inside `bounds` when bounds has a
 // positive size (a box larger than the bounds sits at their left/top edge).
 void GuiCenterOver(const SDL_Rect& over, const SDL_Rect& bounds, int w, int h, int& x, int& y);

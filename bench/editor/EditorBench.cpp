@@ -16,6 +16,7 @@
 #include "Shape.h"
 #include "ShapeRectangle.h"
 #include "VelmarisPanel.h"
+#include "FarZoomDrawing.h"
 #include "corekitc.h"
 #include "global.h"
 
@@ -116,16 +117,23 @@ void BM_DragThousandShapesOneMotion(benchmark::State& state) {
 BENCHMARK(BM_DragThousandShapesOneMotion)->Unit(benchmark::kMillisecond);
 
 // One frame of the same diagram at the given zoom (percent): at 100 % the
-// view shows a 1004 x 588 part, at 10 % the whole diagram.
+// view shows a 1004 x 588 part, at 10 % the whole diagram. Second argument:
+// 1 draws as the editor does (far-zoom drawing below 25 %), 0 object by object
+// at every zoom, as before the far-zoom drawing existed.
 void BM_RenderFrame(benchmark::State& state) {
     Editor editor;
     global_scale_x = global_scale_y = state.range(0) / 100.0;
+    global_draw_far_zoom = state.range(1) != 0;
     editor.panel->resetBoundingBox();
     for (auto _ : state) {
         editor.panel->requestRedraw();
         editor.panel->render();
     }
+    global_draw_far_zoom = true;
 }
-BENCHMARK(BM_RenderFrame)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame)
+    ->ArgsProduct({{100, 50, 20, 10}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace

@@ -207,11 +207,9 @@ void Logger(int level, const char* fmt, ...)
     vsnprintf(buffer, 1023, fmt, args);
     va_end(args);
 
-    _ckDebugTS();
-    _ckDebug(CK_DEBUG_PLAIN, " %s:%d: %s ", CK_DEBUG_FILE, __LINE__,
-             level == CK_DEBUG_TRACE ? __PRETTY_FUNCTION__ : __func__);
-    _ckDebug(level, "%s", buffer);
-    _ckDebug(CK_DEBUG_PLAIN, "\n");
+    // One buffered write for the whole line (the line number stays that of this statement).
+    ckDebugLine(level, CK_DEBUG_FILE, __LINE__,
+                level == CK_DEBUG_TRACE ? __PRETTY_FUNCTION__ : __func__, "%s", buffer);
 }
 
 void Logger(const std::string& text)

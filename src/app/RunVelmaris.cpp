@@ -35,6 +35,8 @@ int runVelmaris(EntryContext& ctx) {
     Velmaris* velmaris = new Velmaris;
     velmaris->documents()->setStartFolder(ctx.startFolder);
     setUpRecovery(ctx, velmaris->documents());
+    // The process ends when the application object is deleted.
+    velmaris->setQuickExit(true);
     return velmaris;
   };
   app.loadDiagram = [](GuiEngine* engine, const std::string& path) {

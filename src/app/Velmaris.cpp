@@ -10,6 +10,7 @@
 #include "GuiMessageBoxDialog.h"
 #include "Map.h"
 #include "RecentFiles.h"
+#include "MapLayer.h"
 #include "Settings.h"
 #include "SnapGrid.h"
 #include "Error.h"
@@ -97,6 +98,47 @@ void build_recent_submenu(GuiMenu& menu) {
 bool shift_held(const SDL_Keysym& k) { return (k.mod & KMOD_SHIFT) != 0; }
 bool alt_held(const SDL_Keysym& k) { return (k.mod & KMOD_ALT) != 0; }
 
+// Frame rate limit of the canvas. The main loop already runs at most one turn per
+// frame period, so when the display refreshes at least that often the canvas needs
+// no limit of its own: while something changes, every turn shows a new picture.
+// A slower display (or one that reports its rate) limits the canvas to its rate.
+// 0 means no limit (GuiCairoPanel::setTargetFPS).
+int canvas_frame_rate(SDL_Window* window, int loopFps) {
+  SDL_DisplayMode mode;
+  const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0) return 0;
+  return mode.refresh_rate >= loopFps ? 0 : mode.refresh_rate;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMARIS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMARIS_SANITIZED 1
+#endif
+#endif
+
+// A map left to the end of the process stays reachable from here, so leak
+// checkers do not count it as lost.
+Map* map_left_to_process_end = nullptr;
+
+// True when the map is left to the end of the process (see Velmaris::setQuickExit).
+bool leaveMapToProcessEnd(Map* map, bool quickExit) {
+  if (!map) return false;
+#if defined(VELMARIS_SANITIZED)
+  (void)map;
+  (void)quickExit;
+  return false;  // sanitizer runs check the full teardown
+#else
+  if (!quickExit || map_left_to_process_end) return false;
+  size_t objects = 0;
+  for (MapLayer* layer : map->mMapLayer) objects += layer->mShapes.size() + layer->mConnections.size();
+  if (objects < Velmaris::kQuickExitObjects) return false;
+  map_left_to_process_end = map;
+  return true;
+#endif
+}
+
 }  // namespace
 
 Velmaris::Velmaris() : GuiEngine(), mDocument(nullptr), mVelmarisPanel(nullptr), mModeButton(nullptr) {
@@ -136,7 +178,7 @@ Velmaris::Velmaris() : GuiEngine(), mDocument(nullptr), mVelmarisPanel(nullptr),
     if (mVelmarisPanel) mVelmarisPanel->adoptMap(map);
   };
   root->addChild(mVelmarisPanel);
-  mVelmarisPanel->setTargetFPS(30);
+  mVelmarisPanel->setTargetFPS(canvas_frame_rate(MainAppWindow->window, mTargetFps));
   mVelmarisPanel->setUploadOnlyWhenChanged(true);
   setFramesOnDemand(true);
   mVelmarisPanel->setName("canvas");
@@ -289,6 +331,10 @@ Velmaris::~Velmaris() {
   menubar1 = nullptr;
   mVelmarisPanel = nullptr;
   mModeButton = nullptr;
+  if (mDocument && leaveMapToProcessEnd(mDocument->map(), mQuickExit)) {
+    mDocument->releaseMap();
+    CK_INFO("Leaving the map to the end of the process");
+  }
   delete mDocument;
   mDocument = nullptr;
   GlobalMap = nullptr;

@@ -89,6 +89,17 @@ class Velmaris : public GuiEngine {
   bool openAtStart(const std::string& path);
   Document* document() const { return mDocument; }
 
+  // Quick exit: set by the program's entry when nothing runs after this object is
+  // deleted but the end of the process. The destructor then leaves a large diagram
+  // (kQuickExitObjects shapes and connections or more) to the end of the process
+  // instead of freeing it object by object; the settings are still written and the
+  // window and SDL are still shut down. Never taken in sanitizer builds, and off by
+  // default, so tests see the full teardown.
+  void setQuickExit(bool on) { mQuickExit = on; }
+  static constexpr size_t kQuickExitObjects = 5000;
+
+  bool mQuickExit = false;
+
   // Highlight of pressed tool bar buttons.
   static constexpr SDL_Color kHighlight{150, 190, 240, 255};
 

@@ -68,6 +68,17 @@ public:
     // else (the file commands write through the map).
     void markSaved();
 
+    // Gives up the map without deleting it: the caller owns it from now on.
+    // Only for the end of the program (the main window leaves a large map to
+    // the end of the process); afterwards map() is null and the document may
+    // only be deleted.
+    Map* releaseMap()
+    {
+        Map* map = mMap;
+        mMap = nullptr;
+        return map;
+    }
+
     // Called after a load replaced the map, before the old map is deleted,
     // so that holders of the map pointer follow it.
     std::function<void(Map*)> onMapReplaced;

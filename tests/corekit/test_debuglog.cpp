@@ -6,6 +6,8 @@
 #include <ctime>
 #include <regex>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "corekitc.h"
 
@@ -176,4 +178,96 @@ TEST_F(DebugLogTest, NullStreamFallsBackToStandardOutput)
     EXPECT_EQ(ckSetDebugFilter(5), 1);
     EXPECT_EQ(corekit_debug_filter, 5);
     EXPECT_EQ(ckSetDebugOut(mFile), 1);
+}
+
+namespace {
+
+// A stream without a buffer of its own that records every write it receives, so
+// a test sees how many pieces a log line arrives in.
+struct WriteRecorder {
+    std::vector<std::string> writes;
+    FILE* stream = nullptr;
+
+    WriteRecorder()
+    {
+        cookie_io_functions_t io{};
+        io.write = [](void* self, const char* data, size_t n) -> ssize_t {
+            static_cast<WriteRecorder*>(self)->writes.emplace_back(data, n);
+            return static_cast<ssize_t>(n);
+        };
+        stream = fopencookie(this, "w", io);
+        setvbuf(stream, nullptr, _IONBF, 0);
+    }
+    ~WriteRecorder() { fclose(stream); }
+    std::string all() const
+    {
+        std::string text;
+        for (const std::string& w : writes)
+            text += w;
+        return text;
+    }
+};
+
+// Drops the timestamp (the first 23 characters) of every line.
+std::string withoutStamps(const std::string& text)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        out += text.substr(start + std::min<size_t>(23, end - start), end - start - std::min<size_t>(23, end - start));
+        start = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DebugLogTest, EachLineReachesTheStreamInOneWriteWithThePiecewiseText)
+{
+    struct Case {
+        int level;
+        std::string message;
+    };
+    const Case cases[] = {
+        {CK_DEBUG_TRACE, ""},
+        {CK_DEBUG_INFO, "tick 3"},
+        {CK_DEBUG_ERROR, "disk full"},
+        {CK_DEBUG_WARN, "careful"},
+        {CK_DEBUG_PLAIN, "no prefix"},
+        {CK_DEBUG_INFO, std::string(5000, 'x') + "%d"},  // longer than the line buffer on the stack
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        WriteRecorder oneWrite, pieces;
+        ckSetDebugOut(oneWrite.stream);
+        ckDebugLine(c.level, "../../src/Map", 42, "virtual Shape::~Shape()", "%s", c.message.c_str());
+        ckSetDebugOut(pieces.stream);
+        _ckDebugTS();
+        _ckDebug(CK_DEBUG_PLAIN, " %s:%d: %s ", "../../src/Map", 42, "virtual Shape::~Shape()");
+        _ckDebug(c.level, "%s", c.message.c_str());
+        _ckDebug(CK_DEBUG_PLAIN, "\n");
+        ckSetDebugOut(mFile);
+
+        ASSERT_EQ(oneWrite.writes.size(), 1u) << "one write per line";
+        EXPECT_GT(pieces.writes.size(), 1u);
+        EXPECT_EQ(withoutStamps(oneWrite.all()), withoutStamps(pieces.all()));
+        EXPECT_TRUE(std::regex_search(oneWrite.all().substr(0, 24), std::regex(std::string("^") + kStamp + " ")))
+            << oneWrite.all().substr(0, 24);
+    }
+}
+
+TEST_F(DebugLogTest, StatementsWriteWholeLinesInOrder)
+{
+    WriteRecorder rec;
+    ckSetDebugOut(rec.stream);
+    for (int i = 0; i < 3; ++i)
+        CK_INFO("line %d", i);
+    CK_TRACE();
+    ckSetDebugOut(mFile);
+    ASSERT_EQ(rec.writes.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(rec.writes[i].find("info: line " + std::to_string(i) + "\n"), std::string::npos) << rec.writes[i];
+    EXPECT_EQ(rec.writes[3].back(), '\n');
 }

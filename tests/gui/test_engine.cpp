@@ -194,6 +194,115 @@ TEST(DialogPlacement, CentredDialogSitsOverTheMainWindow) {
 // ---------------------------------------------------------------------------
 // Windows
 
+// ---------------------------------------------------------------------------
+// Renderer choice
+
+namespace {
+
+// Sets (or, with null, removes) an environment variable for the life of the guard.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const char* value) : mName(name) {
+    if (const char* old = std::getenv(name)) mOld = old;
+    mHadOld = std::getenv(name) != nullptr;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvGuard() {
+    if (mHadOld)
+      setenv(mName.c_str(), mOld.c_str(), 1);
+    else
+      unsetenv(mName.c_str());
+  }
+
+ private:
+  std::string mName, mOld;
+  bool mHadOld = false;
+};
+
+bool rendererIsSoftware(SDL_Renderer* r) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) != 0) return false;
+  return (info.flags & SDL_RENDERER_SOFTWARE) && std::strcmp(info.name, "software") == 0;
+}
+
+}  // namespace
+
+TEST(RendererChoice, EnvironmentForcesEitherRendererAndBothDraw) {
+  struct Case {
+    const char* value;
+    bool software;
+  };
+  const Case cases[] = {{"software", true}, {"Software", true}, {"accelerated", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EnvGuard forced("VELMARIS_RENDERER", c.value);
+    EnvGuard noHint("SDL_FRAMEBUFFER_ACCELERATION", nullptr);
+    TestApp app;
+    const GuiRendererChoice choice = GuiChooseRenderer();
+    EXPECT_TRUE(choice.forced);
+    EXPECT_EQ(choice.kind, c.software ? GuiRendererKind::Software : GuiRendererKind::Accelerated);
+    AppWindow* a = app.open(200, 120, SDL_Color{10, 200, 30, 255});
+    ASSERT_NE(a, nullptr);
+    if (c.software) {
+      EXPECT_TRUE(rendererIsSoftware(a->renderer));
+      const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+      ASSERT_NE(hint, nullptr);
+      EXPECT_STREQ(hint, "0") << "the software renderer draws into a plain window framebuffer";
+    } else if (!dummyDriver()) {
+      // Under Xvfb this is OpenGL on Mesa's software rasterizer: forced, it is kept.
+      EXPECT_FALSE(rendererIsSoftware(a->renderer));
+    } else {
+      EXPECT_TRUE(rendererIsSoftware(a->renderer)) << "no accelerated renderer on the dummy driver: fallback";
+    }
+    const Frame f = Frame::of(a);
+    EXPECT_TRUE(sameRGB(f.at(100, 60), 10, 200, 30)) << rgb(f.at(100, 60));
+  }
+}
+
+TEST(RendererChoice, SoftwareOpenGLLeadsToTheSoftwareRendererUnlessForced) {
+  EnvGuard noForce("VELMARIS_RENDERER", nullptr);
+  EnvGuard softGL("LIBGL_ALWAYS_SOFTWARE", "1");
+  {
+    TestApp app;
+    const GuiRendererChoice choice = GuiChooseRenderer();
+    EXPECT_EQ(choice.kind, GuiRendererKind::Software);
+    EXPECT_FALSE(choice.forced);
+    AppWindow* a = app.open(100, 80);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(rendererIsSoftware(a->renderer));
+  }
+  {
+    // An unknown value is not a choice: the machine decides.
+    EnvGuard odd("VELMARIS_RENDERER", "fast");
+    TestApp app;
+    const GuiRendererChoice choice = GuiChooseRenderer();
+    EXPECT_FALSE(choice.forced);
+    EXPECT_EQ(choice.kind, GuiRendererKind::Software);
+  }
+}
+
+TEST(RendererChoice, SoftwareRasterizersAreToldApartByName) {
+  struct Case {
+    const char* name;
+    bool software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"Mesa DRI swrast", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GuiIsSoftwareGLRenderer(c.name), c.software) << (c.name ? c.name : "null");
+}
+
 TEST(Windows, RecordsAreRegisteredAndReleased) {
   TestApp app;
   AppWindow* a = app.open(320, 200);
