@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   ttf-bitstream-vera fonts-dejavu-core
+  desktop-file-utils libxml2-utils shared-mime-info groff-base dpkg-dev file
 )
 
 missing=()

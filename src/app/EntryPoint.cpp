@@ -13,6 +13,8 @@
 #include <system_error>
 
 #include "Error.h"
+#include "RuntimePaths.h"
+#include "Settings.h"
 #include "corekitc.h"
 
 namespace fs = std::filesystem;
@@ -134,6 +136,9 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     SDL_Log("%s, Build %s", kProductVersion, kBuildStamp);
 
     ctx.executableDir = executableDir();
+    // Beside the executable in the build folder, else ../share/velmaris of an
+    // installed program; the screenplay, icons and font are found there.
+    const RuntimePaths runtimePaths = locateRuntimePaths(ctx.executableDir);
 
     // An empty "--demo" value names no screenplay: it counts as not given, so
     // that test mode still needs a screenplay to play instead of running on.
@@ -141,9 +146,9 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     if (!demo.empty()) {
         ctx.screenplay = absoluteUtf8(demo);
     } else if (ctx.testMode) {
-        ctx.screenplay = findTestScreenplay(ctx.executableDir).string();
+        ctx.screenplay = findTestScreenplay(runtimePaths.dataDir).string();
         if (ctx.screenplay.empty()) {
-            SDL_Log("--testmode: demo/rundgang.demo nicht gefunden (neben %s)", ctx.executableDir.c_str());
+            SDL_Log("--testmode: demo/rundgang.demo nicht gefunden (neben %s)", runtimePaths.dataDir.c_str());
             return 2;
         }
     }
@@ -152,10 +157,11 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     for (const std::string& arg : ctx.commandLine.getArguments())
         ctx.files.push_back(absoluteUtf8(arg));
 
-    if (!ctx.executableDir.empty()) {
-        if (chdir(ctx.executableDir.c_str()) != 0)
-            SDL_Log("Kann nicht nach %s wechseln: %s", ctx.executableDir.c_str(), strerror(errno));
+    if (!runtimePaths.dataDir.empty()) {
+        if (chdir(runtimePaths.dataDir.c_str()) != 0)
+            SDL_Log("Kann nicht nach %s wechseln: %s", runtimePaths.dataDir.c_str(), strerror(errno));
     }
+    setSettingsFolder(runtimePaths.settingsFolder);
 
     if (ctx.testMode)
         SDL_Log("Testmodus: Drehbuch %s", ctx.screenplay.c_str());

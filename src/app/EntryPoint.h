@@ -23,8 +23,9 @@ struct EntryContext {
     bool testMode = false;
     // Value of "--log" (empty: none).
     std::string logFile;
-    // Directory of the executable, now also the working directory; empty when
-    // it could not be determined.
+    // Directory of the executable; empty when it could not be determined. It
+    // is also the working directory, except for an installed program, which
+    // works in its data folder PREFIX/share/velmaris.
     std::filesystem::path executableDir;
     // Absolute path of the screenplay to play ("--demo", or the default
     // screenplay in test mode); empty when there is none.

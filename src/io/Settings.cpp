@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <SimpleIni.h>
 
@@ -15,11 +18,26 @@ namespace {
 
 const char* const kIniFile = "velmaris.ini";
 
+// Folder of the settings file for every Settings made from now on.
+std::string gSettingsFolder;
+
+// Writes the warning about a settings file that cannot be written, once per
+// Settings object: the file is written at start and at exit, and one line
+// tells the operator all there is to know.
+void reportWriteFailure(bool& reported, const std::string& path, int error)
+{
+    if (reported)
+        return;
+    reported = true;
+    CK_WARN("Could not write settings file %s: %s (the settings of this run are not kept)", path.c_str(),
+            strerror(error));
+}
+
 // Replaces `path` with the INI data (UTF-8 with byte order mark) through a
 // temporary file in the same directory, so that a failed or interrupted write
-// leaves the previous file untouched. Errors are logged and otherwise
+// leaves the previous file untouched. Errors are reported once and otherwise
 // ignored: the settings are not worth stopping the program for.
-void saveIni(const CSimpleIniA& ini, const std::string& path)
+void saveIni(const CSimpleIniA& ini, const std::string& path, bool& failureReported)
 {
     std::string data;
     if (ini.Save(data, true) < 0) {
@@ -29,33 +47,51 @@ void saveIni(const CSimpleIniA& ini, const std::string& path)
     const std::string tmp = path + ".tmp-" + std::to_string(getpid());
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        CK_ERROR("Could not write settings file %s", path.c_str());
+        reportWriteFailure(failureReported, path, errno);
         return;
     }
+    int error = 0;
     bool ok = true;
     size_t done = 0;
     while (ok && done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
             ok = false;
-        else
+            error = n < 0 ? errno : ENOSPC;
+        } else {
             done += static_cast<size_t>(n);
+        }
     }
-    if (ok && fsync(fd) != 0)
+    if (ok && fsync(fd) != 0) {
         ok = false;
-    if (close(fd) != 0)
+        error = errno;
+    }
+    if (close(fd) != 0 && ok) {
         ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0)
+        error = errno;
+    }
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
         ok = false;
+        error = errno;
+    }
     if (!ok) {
         unlink(tmp.c_str());
-        CK_ERROR("Could not write settings file %s", path.c_str());
+        reportWriteFailure(failureReported, path, error);
     }
 }
 
 }  // namespace
+
+void setSettingsFolder(const std::string& folder)
+{
+    gSettingsFolder = folder;
+    if (!gSettingsFolder.empty() && gSettingsFolder.back() != '/')
+        gSettingsFolder += '/';
+}
+
+const std::string& settingsFolder() { return gSettingsFolder; }
 
 Settings::Settings()
     : mShowRaster(true),
@@ -71,6 +107,7 @@ Settings::Settings()
       mRasterX(10),
       mRasterY(10)
 {
+    mIniPath = gSettingsFolder;
     reload();
     mUseSoundsNow = mUseSounds;
 }
@@ -80,10 +117,17 @@ Settings::~Settings() { write(); }
 void Settings::reload()
 {
     CK_INFO("Reading settings from %svelmaris.ini", mIniPath.c_str());
+    const std::string file = mIniPath + kIniFile;
+    if (!mIniPath.empty()) {
+        // The user's settings folder may not exist yet; if it cannot be made,
+        // saving below reports the failure.
+        std::error_code ec;
+        std::filesystem::create_directories(mIniPath, ec);
+    }
     CSimpleIniA ini;
     ini.SetUnicode(true);
     // A missing or unreadable file leaves every value at its default.
-    ini.LoadFile(kIniFile);
+    ini.LoadFile(file.c_str());
 
     // The window size of the program does not come from this file.
     (void)ini.GetLongValue("Window", "Width", 1024);
@@ -101,7 +145,7 @@ void Settings::reload()
 
     ini.SetValue("Path", "LastOpenPath", mLastOpenPath.c_str());
     ini.SetLongValue("window", "height", 720, "; Fensterhöhe");
-    saveIni(ini, kIniFile);
+    saveIni(ini, file, mWriteFailureReported);
 
     mRasterX = mRasterY = mAlignRaster ? 10 : 1;
 }
@@ -119,5 +163,5 @@ void Settings::write()
         const std::string key = "RecentFile" + std::to_string(i + 1);
         ini.SetValue("Path", key.c_str(), mRecentFile[i].c_str());
     }
-    saveIni(ini, kIniFile);
+    saveIni(ini, mIniPath + kIniFile, mWriteFailureReported);
 }
