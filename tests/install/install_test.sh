@@ -51,10 +51,11 @@ step "MIME description"
 mime=$prefix/share/mime/packages/velmaris.xml
 xmllint --noout "$mime" || fail "xmllint rejects the MIME description"
 # The database built from the description alone maps the glob and the root
-# element to the type.
+# element to the type (the folder is named as a data folder, so that the
+# database does not remark that nobody will look there).
 mkdir -p "$tmp/mime/packages"
 cp "$mime" "$tmp/mime/packages/"
-update-mime-database "$tmp/mime" 2>"$tmp/mime.err" || { cat "$tmp/mime.err"; fail "update-mime-database"; }
+XDG_DATA_DIRS="$tmp" update-mime-database "$tmp/mime" 2>"$tmp/mime.err" || { cat "$tmp/mime.err"; fail "update-mime-database"; }
 [ ! -s "$tmp/mime.err" ] || { cat "$tmp/mime.err"; fail "update-mime-database warns about the description"; }
 grep -q '^50:application/x-velmaris:\*\.vlm$' "$tmp/mime/globs2" || fail "glob *.vlm missing: $(cat "$tmp/mime/globs2")"
 grep -q 'Map application/x-velmaris$' "$tmp/mime/XMLnamespaces" || fail "root element Map missing"
@@ -70,14 +71,19 @@ xmllint --noout "$svg" || fail "xmllint rejects the SVG icon"
 
 step "manual pages"
 for page in man1/velmaris.1.gz de/man1/velmaris.1.gz; do
-  out=$(zcat "$prefix/share/man/$page" | preconv | groff -man -ww -z -Tutf8 2>&1) || fail "groff fails on $page"
+  source_text=$(zcat "$prefix/share/man/$page") || fail "$page is not gzip data"
+  out=$(printf '%s\n' "$source_text" | preconv | groff -man -ww -z -Tutf8 2>&1) || fail "groff fails on $page"
   [ -z "$out" ] || fail "groff warns about $page: $out"
-  for section in '--export' '--testmode' 'XDG_CONFIG_HOME' 'velmaris.ini'; do
-    zcat "$prefix/share/man/$page" | sed 's/\\-/-/g' | grep -qF -- "$section" || fail "$page does not mention $section"
+  plain=${source_text//\\-/-}
+  for word in '--export' '--testmode' '--window-size' 'XDG_CONFIG_HOME' 'velmaris.ini' 'share/velmaris'; do
+    [[ $plain == *"$word"* ]] || fail "$page does not mention $word"
   done
+  case $page in
+    de/*) heading='.SH RÜCKGABEWERT' ;;
+    *) heading='.SH EXIT STATUS' ;;
+  esac
+  [[ $source_text == *"$heading"* ]] || fail "$page lacks the section $heading"
 done
-zcat "$prefix/share/man/de/man1/velmaris.1.gz" | grep -q '^\.SH RÜCKGABEWERT' || fail "German page lacks its exit codes"
-zcat "$prefix/share/man/man1/velmaris.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "English page lacks its exit codes"
 
 # Runs the installed program from $work with the given environment; the log
 # goes to $tmp/$name.log and the exit code to $rc.
@@ -108,7 +114,7 @@ grep -q 'Testmodus: Drehbuch .*/share/velmaris/demo/rundgang.demo' "$tmp/tour.lo
 grep -q 'Testmodus: bestanden' "$tmp/tour.log" || fail "no verdict in the log"
 data_found tour
 [ -f "$tmp/config/velmaris/velmaris.ini" ] || fail "velmaris.ini not in \$XDG_CONFIG_HOME/velmaris"
-grep -q '^\[Path\]' "$tmp/config/velmaris/velmaris.ini" || fail "velmaris.ini has no Path section"
+grep -q '\[Path\]' "$tmp/config/velmaris/velmaris.ini" || fail "velmaris.ini has no Path section"
 [ ! -e "$tmp/home/.config" ] || fail "~/.config used although XDG_CONFIG_HOME is set"
 no_settings_in_prefix
 

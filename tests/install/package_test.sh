@@ -18,20 +18,24 @@ debs=("$tmp"/velmaris_*.deb)
 deb=${debs[0]}
 echo "--- $(basename "$deb")"
 
-info=$(dpkg-deb --info "$deb")
-echo "$info" | sed -n '/Package:/,$p'
+dpkg-deb --info "$deb" >"$tmp/info" || fail "dpkg-deb --info"
+grep -q 'control archive' "$tmp/info" || fail "no control archive: $(cat "$tmp/info")"
+dpkg-deb --field "$deb"
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = velmaris ] || fail "package name"
 [ -n "$(field Version)" ] || fail "no version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture"
 depends=$(field Depends)
+# One package name per line, without versions.
+depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 # Named by dpkg-shlibdeps from the libraries the program links, and the fonts.
 for pkg in libc6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libcairo2 libpango-1.0-0 \
            libpangocairo-1.0-0 libmxml1 libfreetype6 ttf-bitstream-vera fonts-dejavu-core; do
-  echo "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$pkg\b" || fail "Depends lacks $pkg: $depends"
+  grep -qxF "$pkg" <<<"$depends_names" || fail "Depends lacks $pkg: $depends"
 done
 
 contents=$(dpkg-deb --contents "$deb")
+paths=$(awk '{print $6}' <<<"$contents")
 for path in \
     ./usr/bin/velmaris \
     ./usr/share/applications/velmaris.desktop \
@@ -43,17 +47,18 @@ for path in \
     ./usr/share/velmaris/data/icons/cursor20x20.png \
     ./usr/share/velmaris/demo/rundgang.demo \
     ./usr/share/velmaris/demo/rundgang.vlm; do
-  echo "$contents" | awk '{print $6}' | grep -qxF "$path" || fail "package lacks $path"
+  grep -qxF "$path" <<<"$paths" || fail "package lacks $path"
 done
-echo "$contents" | grep -qE ' \./usr/share/velmaris/data/fonts/Vera\.ttf -> /usr/share/fonts/truetype/ttf-bitstream-vera/Vera\.ttf$' \
+grep -qE ' \./usr/share/velmaris/data/fonts/Vera\.ttf -> /usr/share/fonts/truetype/ttf-bitstream-vera/Vera\.ttf$' <<<"$contents" \
   || fail "the font link is missing or points elsewhere"
 # Only the program and its data: no test programs, nothing outside /usr.
-echo "$contents" | awk '{print $6}' | grep -v '^\./usr/' | grep -vx '\./' && fail "files outside /usr" || true
-[ "$(echo "$contents" | awk '{print $6}' | grep -c '^\./usr/bin/.')" = 1 ] || fail "more than the program in /usr/bin"
+outside=$(grep -v -e '^\./usr/' -e '^\./$' <<<"$paths" || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+[ "$(grep -c '^\./usr/bin/.' <<<"$paths")" = 1 ] || fail "more than the program in /usr/bin"
 
 # The program in the package is stripped.
 dpkg-deb -x "$deb" "$tmp/root"
-file "$tmp/root/usr/bin/velmaris" | grep -q 'stripped' && ! file "$tmp/root/usr/bin/velmaris" | grep -q 'not stripped' \
-  || fail "the program is not stripped"
+kind=$(file "$tmp/root/usr/bin/velmaris")
+[[ $kind == *ELF* && $kind == *", stripped"* ]] || fail "the program is not a stripped ELF file: $kind"
 
 echo "PASS"
