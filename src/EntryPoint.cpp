@@ -21,7 +21,11 @@ const char* const kUsageText =
     "Usage: app --log <logfile> --testmode --window-size <WxH|fullscreen>\n"
     "           --demo <screenplay> --demo-speed <factor> [file.vlm]\n"
     "  --testmode  plays demo/rundgang.demo (or --demo) and exits:\n"
-    "              0 = played to the end, 1 = failed, 2 = invalid call\n";
+    "              0 = played to the end, 1 = failed, 2 = invalid call\n"
+    "       app --export <out.png|out.svg|out.pdf> [--export-scale <factor>]\n"
+    "           [--export-background white|none] file.vlm\n"
+    "  --export    draws the diagram into the file and exits, without a window:\n"
+    "              0 = written, 1 = cannot write, 2 = invalid call\n";
 
 namespace {
 
@@ -134,6 +138,22 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     SDL_Log("%s, Build %s", kProductVersion, kBuildStamp);
 
     ctx.executableDir = executableDir();
+
+    // Export mode: no screenplay, no window, no change of directory.
+    if (ctx.commandLine.hasOption("export") || ctx.commandLine.hasFlag("export")) {
+        for (const std::string& arg : ctx.commandLine.getArguments())
+            ctx.files.push_back(absoluteUtf8(arg));
+        if (!hooks.runExport) {
+            SDL_Log("--export ist in diesem Programm nicht verfügbar");
+            return 2;
+        }
+        try {
+            return hooks.runExport(ctx);
+        } catch (const corekit::Error& e) {
+            CK_ERROR("%s", e.getErrorMsg().c_str());
+            return 1;
+        }
+    }
 
     // An empty "--demo" value names no screenplay: it counts as not given, so
     // that test mode still needs a screenplay to play instead of running on.
