@@ -60,15 +60,18 @@ bool PngBandRenderer::render(PngStreamWriter& writer, int width, int height, boo
             }
             ContextPtr cr(cairo_create(surface.get()));
             cairo_save(cr.get());
-            cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-            if (opaqueWhite)
-                cairo_set_source_rgba(cr.get(), 1, 1, 1, 1);
-            else
-                cairo_set_source_rgba(cr.get(), 0, 0, 0, 0);
-            cairo_paint(cr.get());
-            cairo_restore(cr.get());
             cairo_translate(cr.get(), -x0, -y0);
             draw(cr.get());
+            cairo_restore(cr.get());
+            // The white goes behind the drawing afterwards: drawn onto a clear
+            // tile, a recording is replayed straight onto it, while over white
+            // Cairo would first copy the whole recording into one image, which
+            // fails without a word beyond 32,767 pixels.
+            if (opaqueWhite) {
+                cairo_set_operator(cr.get(), CAIRO_OPERATOR_DEST_OVER);
+                cairo_set_source_rgb(cr.get(), 1, 1, 1);
+                cairo_paint(cr.get());
+            }
             cairo_status_t status = cairo_status(cr.get());
             if (status != CAIRO_STATUS_SUCCESS) {
                 error = cairo_status_to_string(status);

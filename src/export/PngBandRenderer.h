@@ -35,8 +35,8 @@ public:
     // Draws the picture and streams it into `writer`, which must have begun
     // and be set for width × height. `draw` gets a context whose origin is the
     // picture's top-left pixel (the tile's offset is already applied and the
-    // tile is clipped); it is called once per tile after the tile has been
-    // painted white (opaque) or cleared (transparent). False with `error` when
+    // tile is clipped); it is called once per tile, on a clear tile, and an
+    // opaque picture gets its white behind the drawing. False with `error` when
     // a surface cannot be made or the writer fails.
     static bool render(PngStreamWriter& writer, int width, int height, bool opaqueWhite, size_t budgetBytes,
                        const std::function<void(cairo_t*)>& draw, std::string& error);

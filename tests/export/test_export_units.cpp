@@ -21,6 +21,7 @@
 #include "PngBandRenderer.h"
 #include "PngStreamWriter.h"
 #include "PngTestReader.h"
+#include "Connection.h"
 #include "ShapeRectangle.h"
 #include "global.h"
 
@@ -411,4 +412,49 @@ TEST(ExportMeasureTest, InkCoversOutlineShadowAndOverflowingCaption)
     InkBox doubled = DiagramExporter::measure(f.map, 2);
     EXPECT_NEAR(doubled.width, 2 * plain.width, 2.0);
     EXPECT_NEAR(doubled.height, 2 * plain.height, 2.0);
+}
+
+// --- whole export: bands against one surface --------------------------------------
+
+TEST_F(ScratchDir, ExportInBandsEqualsTheExportAtOnce)
+{
+    // A diagram with captions and a connection, written by the model itself.
+    {
+        MapFixture f;
+        ShapeRectangle* a = f.map.addRectangle(0, 0, 120, 70);
+        ShapeRectangle* b = f.map.addRectangle(300, 160, 420, 230);
+        a->setCaption("<b>Erster</b> Kasten mit Text");
+        b->setCaption("Zweiter");
+        Connection* c = f.map.addConnection(a, 1, b, 3);
+        ASSERT_NE(c, nullptr);
+        c->setCaption("weiter");
+        ASSERT_TRUE(f.map.saveMap((mDir / "d.vlm").c_str()));
+    }
+    ExportOptions options;
+    std::string error;
+    ASSERT_TRUE(options.parse((mDir / "once.png").string(), "1.5", "none", error));
+    ExportResult once = DiagramExporter(options).run((mDir / "d.vlm").string());
+    ASSERT_EQ(once.exitCode, 0) << once.message;
+
+    ASSERT_TRUE(options.parse((mDir / "bands.png").string(), "1.5", "none", error));
+    DiagramExporter banded(options);
+    // Seven rows per band.
+    banded.setBandBudget(size_t(once.width) * 4 * 7);
+    ExportResult inBands = banded.run((mDir / "d.vlm").string());
+    ASSERT_EQ(inBands.exitCode, 0) << inBands.message;
+
+    PngTestImage x = readPng((mDir / "once.png").string());
+    PngTestImage y = readPng((mDir / "bands.png").string());
+    ASSERT_TRUE(x.header.ok && y.header.ok);
+    ASSERT_EQ(x.header.width, y.header.width);
+    ASSERT_EQ(x.header.height, y.header.height);
+    long differing = 0, inked = 0;
+    for (size_t i = 0; i < x.rgba.size(); i += 4) {
+        if (x.rgba[i + 3] != 0)
+            ++inked;
+        if (!std::equal(&x.rgba[i], &x.rgba[i] + 4, &y.rgba[i]))
+            ++differing;
+    }
+    EXPECT_GT(inked, 5000);
+    EXPECT_EQ(differing, 0);
 }
