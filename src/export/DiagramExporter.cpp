@@ -4,7 +4,10 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,10 +16,13 @@
 #include <utility>
 
 #include "AtomicFile.h"
+#include "DiagramRenderer.h"
+#include "Connection.h"
 #include "Map.h"
+#include "MapLayer.h"
+#include "Shape.h"
 #include "PngBandRenderer.h"
 #include "PngStreamWriter.h"
-#include "global.h"
 
 namespace {
 
@@ -30,36 +36,11 @@ struct ContextDeleter {
 };
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
-// Makes `map` the process's map for as long as it lives: connections look
-// up connector chains through GlobalMap while they are loaded and drawn.
-class GlobalMapScope {
-public:
-    explicit GlobalMapScope(Map* map) : mPrevious(GlobalMap) { GlobalMap = map; }
-    ~GlobalMapScope() { GlobalMap = mPrevious; }
-    GlobalMapScope(const GlobalMapScope&) = delete;
-    GlobalMapScope& operator=(const GlobalMapScope&) = delete;
-
-private:
-    Map* mPrevious;
-};
-
-// Every object is drawn: the view box covers the whole world.
-void showEverything(Map& map)
-{
-    const double big = std::numeric_limits<double>::max();
-    map.mViewBoundingBox[0] = -big;
-    map.mViewBoundingBox[1] = -big;
-    map.mViewBoundingBox[2] = big;
-    map.mViewBoundingBox[3] = big;
-}
-
-// The transform of the measuring and the drawing passes: the editor's half
-// pixel offset (lines of one pixel on whole units fall on pixel centres),
-// then the scale.
-void applyViewTransform(cairo_t* cr, double scale)
+// The device offset of the measuring and the drawing passes: the editor's
+// half pixel, so lines of one pixel on whole units fall on pixel centres.
+void applyHalfPixel(cairo_t* cr)
 {
     cairo_translate(cr, 0.5, 0.5);
-    cairo_scale(cr, scale, scale);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
 }
 
@@ -87,29 +68,62 @@ DiagramExporter::DiagramExporter(ExportOptions options)
 {
 }
 
-void DiagramExporter::drawDiagram(cairo_t* cr, Map& map)
+void DiagramExporter::drawDiagram(cairo_t* cr, const Map& map, double scale)
 {
-    // Shapes bottom to top, then the connections over them, as in the editor,
-    // with nothing culled.
-    showEverything(map);
-    map.drawShapes(cr, 0);
-    map.drawConnections(cr);
+    DiagramTransform transform;
+    transform.scale = scale;
+    DiagramRenderOptions options;
+    options.background = false;
+    options.grid = false;
+    options.selectionMarks = false;
+    options.cull = false;
+    DrawDiagram(cr, map, transform, options);
 }
 
-InkBox DiagramExporter::measure(Map& map, double scale)
+InkBox DiagramExporter::measure(const Map& map, double scale)
 {
+    // Objects are measured a few at a time, each batch on a recording of its
+    // own: Cairo's ink measurement gathers every drawing operation in one
+    // region, which costs time growing with the square of their number.
+    constexpr size_t BATCH = 16;
+    std::vector<std::function<void(cairo_t*)>> objects;
+    for (MapLayer* layer : map.mMapLayer) {
+        for (Shape* shape : layer->mShapes)
+            objects.push_back([shape](cairo_t* cr) { shape->draw(cr); });
+        for (Connection* connection : layer->mConnections)
+            objects.push_back([connection](cairo_t* cr) { connection->draw(cr); });
+    }
+
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool any = false;
+    for (size_t first = 0; first < objects.size(); first += BATCH) {
+        SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+        ContextPtr cr(cairo_create(recording.get()));
+        applyHalfPixel(cr.get());
+        cairo_scale(cr.get(), scale, scale);
+        // Cairo bounds a stroke with mitred corners by ten times its width
+        // unless the mitres are off; the measured strokes then count their
+        // half width, which is what every straight or rounded edge covers.
+        // The few sharp corners that reach further stay well inside the margin.
+        cairo_set_miter_limit(cr.get(), 0.0);
+        for (size_t i = first; i < std::min(objects.size(), first + BATCH); ++i)
+            objects[i](cr.get());
+        cr.reset();
+        double x, y, w, h;
+        cairo_recording_surface_ink_extents(recording.get(), &x, &y, &w, &h);
+        if (!(w > 0 && h > 0))
+            continue;
+        if (!any) {
+            x1 = x, y1 = y, x2 = x + w, y2 = y + h;
+            any = true;
+        } else {
+            x1 = std::min(x1, x), y1 = std::min(y1, y);
+            x2 = std::max(x2, x + w), y2 = std::max(y2, y + h);
+        }
+    }
     InkBox box;
-    SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
-    ContextPtr cr(cairo_create(recording.get()));
-    applyViewTransform(cr.get(), scale);
-    // Cairo bounds a stroke with mitred corners by ten times its width
-    // unless the mitres are off; the measured strokes then count their half
-    // width, which is what every straight or rounded edge covers. The few
-    // sharp corners that reach further stay well inside the margin.
-    cairo_set_miter_limit(cr.get(), 0.0);
-    drawDiagram(cr.get(), map);
-    cr.reset();
-    cairo_recording_surface_ink_extents(recording.get(), &box.x, &box.y, &box.width, &box.height);
+    if (any)
+        box = InkBox{x1, y1, x2 - x1, y2 - y1};
     return box;
 }
 
@@ -117,7 +131,6 @@ ExportResult DiagramExporter::run(const std::string& diagramPath)
 {
     ExportResult result;
     Map map;
-    GlobalMapScope scope(&map);
     // Loaded as the editor loads a file.
     map.clear();
     map.clearAllSelections();
@@ -180,8 +193,8 @@ ExportResult DiagramExporter::write(Map& map)
     // margin inside the page.
     auto drawPage = [&](cairo_t* cr) {
         cairo_translate(cr, -left, -top);
-        applyViewTransform(cr, scale);
-        drawDiagram(cr, map);
+        applyHalfPixel(cr);
+        drawDiagram(cr, map, scale);
     };
 
     if (png) {

@@ -56,13 +56,13 @@ public:
     // the result carries the exit code and the message.
     ExportResult run(const std::string& diagramPath);
 
-    // Draws every shape and connection of `map` on `cr` under its current
-    // transform, as the editor draws them without its marks. `map` must be
-    // the process's GlobalMap while drawing (connector chains look it up).
-    static void drawDiagram(cairo_t* cr, Map& map);
+    // Draws every shape and connection of `map` on `cr` at `scale`, after
+    // the transform already on `cr`, as the editor draws them without its
+    // background, grid and marks.
+    static void drawDiagram(cairo_t* cr, const Map& map, double scale);
 
     // The ink of `map` drawn at `scale`, measured on a recording surface.
-    static InkBox measure(Map& map, double scale);
+    static InkBox measure(const Map& map, double scale);
 
 private:
     ExportResult write(Map& map);

@@ -23,7 +23,6 @@
 #include "PngTestReader.h"
 #include "Connection.h"
 #include "ShapeRectangle.h"
-#include "global.h"
 
 namespace fs = std::filesystem;
 
@@ -376,12 +375,8 @@ TEST_F(ScratchDir, WriterReportsTheSystemReasonOfAFailedWrite)
 
 namespace {
 
-// A map of its own as the process's map for one test.
 struct MapFixture {
     Map map;
-    Map* previous = GlobalMap;
-    MapFixture() { GlobalMap = &map; }
-    ~MapFixture() { GlobalMap = previous; }
 };
 
 } // namespace
