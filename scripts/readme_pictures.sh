@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Draws the pictures of the README from the built program:
-#   docs/images/editor.png    the editor with the demo diagram, a screenshot of
-#                             its window taken under Xvfb
-#   docs/images/rundgang.png  the demo diagram exported with --export
+#   docs/editor.png    the editor with the demo diagram, a screenshot of its
+#                      window taken under Xvfb
+#   docs/rundgang.png  the demo diagram exported with --export
 #   scripts/readme_pictures.sh [build-dir]
 # Needs xvfb-run, xdotool and ImageMagick's import (scripts/install-deps.sh).
 set -euo pipefail
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 exe="$build/bin/velmaris"
 diagram="$build/bin/demo/rundgang.vlm"
-out=docs/images
+out=docs
 [ -x "$exe" ] || { echo "no $exe: build first (scripts/build.sh $build)" >&2; exit 1; }
 mkdir -p "$out"
 
@@ -29,5 +29,5 @@ kill -TERM "$pid"
 wait "$pid" || true
 INNER
 
-"$exe" --export "$out/rundgang.png" --export-scale 2 "$diagram"
+"$exe" --export "$out/rundgang.png" "$diagram"
 ls -l "$out"/editor.png "$out"/rundgang.png

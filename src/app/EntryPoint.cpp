@@ -23,7 +23,11 @@ const char* const kUsageText =
     "Usage: app --log <logfile> --testmode --window-size <WxH|fullscreen>\n"
     "           --demo <screenplay> --demo-speed <factor> [file.vlm]\n"
     "  --testmode  plays demo/rundgang.demo (or --demo) and exits:\n"
-    "              0 = played to the end, 1 = failed, 2 = invalid call\n";
+    "              0 = played to the end, 1 = failed, 2 = invalid call\n"
+    "       app --export <out.png|out.svg|out.pdf> [--export-scale <factor>]\n"
+    "           [--export-background white|none] file.vlm\n"
+    "  --export    draws the diagram into the file and exits, without a window:\n"
+    "              0 = written, 1 = cannot write, 2 = invalid call\n";
 
 namespace {
 
@@ -139,6 +143,22 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     // Beside the executable in the build folder, else ../share/velmaris of an
     // installed program; the screenplay, icons and font are found there.
     const RuntimePaths runtimePaths = locateRuntimePaths(ctx.executableDir);
+
+    // Export mode: no screenplay, no window, no change of directory.
+    if (ctx.commandLine.hasOption("export") || ctx.commandLine.hasFlag("export")) {
+        for (const std::string& arg : ctx.commandLine.getArguments())
+            ctx.files.push_back(absoluteUtf8(arg));
+        if (!hooks.runExport) {
+            SDL_Log("--export ist in diesem Programm nicht verfügbar");
+            return 2;
+        }
+        try {
+            return hooks.runExport(ctx);
+        } catch (const corekit::Error& e) {
+            CK_ERROR("%s", e.getErrorMsg().c_str());
+            return 1;
+        }
+    }
 
     // An empty "--demo" value names no screenplay: it counts as not given, so
     // that test mode still needs a screenplay to play instead of running on.

@@ -7,6 +7,7 @@
 #include "GuiDialog.h"
 #include "Map.h"
 #include "Settings.h"
+#include "SnapGrid.h"
 #include "Error.h"
 #include "corekitc.h"
 #include "global.h"
@@ -75,6 +76,7 @@ bool alt_held(const SDL_Keysym& k) { return (k.mod & KMOD_ALT) != 0; }
 
 Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr) {
   GlobalSettings = new Settings();
+  SetSnapGrid(&GlobalSettings->mRasterX, &GlobalSettings->mRasterY);
   GlobalMap = new Map();
   GlobalGuiEngine = this;
 
@@ -87,6 +89,7 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
     // either, so the map and the settings are released here.
     delete GlobalMap;
     GlobalMap = nullptr;
+    ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;
     GlobalSettings = nullptr;
     throw corekit::Error("Das Hauptfenster konnte nicht erstellt werden");
@@ -164,6 +167,7 @@ void Velmaris::createToolBar() {
     focusPanel();
   });
   mVelmarisPanel->mOnViewModeChanged = [this]() { showViewMode(); };
+  mVelmarisPanel->mOnQuitRequested = [this]() { shutdown(); };
   showViewMode();
 }
 
@@ -208,6 +212,7 @@ Velmaris::~Velmaris() {
     GlobalMap = nullptr;
   }
   if (GlobalSettings) {
+    ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;
     GlobalSettings = nullptr;
   }

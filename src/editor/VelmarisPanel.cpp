@@ -16,7 +16,7 @@
 #include "Connection.h"
 #include "ConnectionNode.h"
 #include "Diagnostics.h"
-#include "EntryPoint.h"
+#include "DiagramRenderer.h"
 #include "GuiEngine.h"
 #include "GuiWindow.h"
 #include "LCA_Interface.h"
@@ -207,8 +207,8 @@ void VelmarisPanel::getRealMousePosition(double& x, double& y) const {
 void VelmarisPanel::getRealMiddlePosition(double& x, double& y) const {
     x = (mWidth / 2) / global_scale_x - global_translate_x;
     y = (mHeight / 2) / global_scale_y - global_translate_y;
-    Logger(CK_DEBUG_INFO, "Window-size %d : %d", mWidth, mHeight);
-    Logger(CK_DEBUG_INFO, "Middle position %lf : %lf", x, y);
+    CK_INFO("Window-size %d : %d", mWidth, mHeight);
+    CK_INFO("Middle position %lf : %lf", x, y);
 }
 
 void VelmarisPanel::scaleView(double dx, double dy) {
@@ -295,55 +295,52 @@ void VelmarisPanel::render() {
     cairo_t* cr = mCairo;
     if (!cr) return;
 
-    gfx_save(cr);
-    gfx_scale(cr, global_scale_x, global_scale_y);
-    gfx_translate(cr, std::round(global_translate_x), std::round(global_translate_y));
+    DiagramTransform transform;
+    transform.scale = global_scale_x;
+    transform.translateX = std::round(global_translate_x);
+    transform.translateY = std::round(global_translate_y);
+    DiagramRenderOptions options;
+    options.cull = true;
+    for (int i = 0; i < 4; ++i) options.cullRect[i] = mMap->mViewBoundingBox[i];
+    options.viewMode = mViewMode;
+    options.width = mWidth;
+    options.height = mHeight;
+    // The rubber band, the picked connection node and a running drag action
+    // lie under the connections.
+    options.afterShapes = [this](cairo_t* cr) {
+        if (mIsEmptyDrag) {
+            gfx_set_line_width_px(cr, 1);
+            gfx_set_source_rgb(cr, 1, 0, 0);
+            gfx_pixel_rect_path(cr, mEmptyDragStartX, mEmptyDragStartY,
+                                mEmptyDragEndX - mEmptyDragStartX, mEmptyDragEndY - mEmptyDragStartY);
+            gfx_stroke(cr);
+        }
 
-    // Background.
-    gfx_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    gfx_set_source_rgba(cr, 1, 1, 1, 1);
-    gfx_paint(cr);
-    gfx_restore(cr);
+        if (ConnectionNode* node = mMap->mSelectedConnectionNode) {
+            gfx_set_line_width_px(cr, 0.25);
+            gfx_pixel_rect_path(cr, node->mX - 6, node->mY - 6, 12, 12);
+            gfx_set_source_rgb(cr, 1, 0.5, 0.5);
+            gfx_fill_preserve(cr);
+            gfx_set_source_rgb(cr, 0, 0, 0);
+            gfx_stroke(cr);
+        }
 
-    // Grid, only at zoom levels where it helps.
-    if (global_scale_x > 0.5 && global_scale_x < 5)
-        draw_world_grid_fast(cr, mWidth, mHeight, 10.0, 10.0, 10, 0.9, 0.7);
+        if (mLca) mLca->draw(cr);
+    };
+    // Hover previews and the ghost of the shape tool lie on top.
+    options.afterConnections = [this](cairo_t* cr) {
+        for (Object* o : mSelectionPreview)
+            o->drawSelectionPreview(cr, mSelectionPreviewX, mSelectionPreviewY, mViewMode);
 
-    mMap->drawShapes(cr, mViewMode);
+        if (mToolGhostVisible && mToolGhost) {
+            cairo_push_group(cr);
+            mToolGhost->draw(cr);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, 0.4);
+        }
+    };
+    DrawDiagram(cr, *mMap, transform, options);
 
-    if (mIsEmptyDrag) {
-        gfx_set_line_width_px(cr, 1);
-        gfx_set_source_rgb(cr, 1, 0, 0);
-        gfx_pixel_rect_path(cr, mEmptyDragStartX, mEmptyDragStartY,
-                            mEmptyDragEndX - mEmptyDragStartX, mEmptyDragEndY - mEmptyDragStartY);
-        gfx_stroke(cr);
-    }
-
-    if (ConnectionNode* node = mMap->mSelectedConnectionNode) {
-        gfx_set_line_width_px(cr, 0.25);
-        gfx_pixel_rect_path(cr, node->mX - 6, node->mY - 6, 12, 12);
-        gfx_set_source_rgb(cr, 1, 0.5, 0.5);
-        gfx_fill_preserve(cr);
-        gfx_set_source_rgb(cr, 0, 0, 0);
-        gfx_stroke(cr);
-    }
-
-    if (mLca) mLca->draw(cr);
-
-    mMap->drawConnections(cr);
-
-    for (Object* o : mSelectionPreview)
-        o->drawSelectionPreview(cr, mSelectionPreviewX, mSelectionPreviewY, mViewMode);
-
-    if (mToolGhostVisible && mToolGhost) {
-        cairo_push_group(cr);
-        mToolGhost->draw(cr);
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, 0.4);
-    }
-
-    gfx_restore(cr);
     mRedrawRequested = false;
     mDrawnRevision = mMap->revision();
     contentChanged();
@@ -798,8 +795,7 @@ void VelmarisPanel::LCA_EmptyDrag(double& x, double& y) {
 void VelmarisPanel::LCA_SelectRectangle() {
     if (mEmptyDragStartX > mEmptyDragEndX) std::swap(mEmptyDragStartX, mEmptyDragEndX);
     if (mEmptyDragStartY > mEmptyDragEndY) std::swap(mEmptyDragStartY, mEmptyDragEndY);
-    Logger(CK_DEBUG_INFO,
-           "mEmptyDragStartX: %.2f mEmptyDragStartY: %.2f mEmptyDragEndX: %.2f mEmptyDragEndY: %.2f",
+    CK_INFO("mEmptyDragStartX: %.2f mEmptyDragStartY: %.2f mEmptyDragEndX: %.2f mEmptyDragEndY: %.2f",
            mEmptyDragStartX, mEmptyDragStartY, mEmptyDragEndX, mEmptyDragEndY);
     mMap->selectShapesInsideRect(mEmptyDragStartX, mEmptyDragStartY, mEmptyDragEndX,
                                  mEmptyDragEndY);
@@ -828,7 +824,7 @@ void VelmarisPanel::keyPressed(GuiEvent& event) {
     switch (event.raw->key.keysym.sym) {
         case SDLK_ESCAPE:
             if (mTool != Tool::Select) setTool(Tool::Select);
-            else if (GlobalGuiEngine) GlobalGuiEngine->shutdown();
+            else if (mOnQuitRequested) mOnQuitRequested();
             break;
         case SDLK_PLUS:
         case SDLK_KP_PLUS:

@@ -15,6 +15,7 @@
 #include <cairo.h>
 
 #include "GuiCairoPanel.h"
+#include "ViewMode.h"
 
 class Map;
 class Object;
@@ -26,12 +27,6 @@ class ShapeNode;
 class LCA_Interface;
 class GuiInputDialog;
 
-// Which handles the selected shapes offer.
-enum ViewMode {
-    VIEW_MODE_CONNECTION = 0,  // connection nodes; a press starts a new connection
-    VIEW_MODE_SHAPE = 1,       // resize handles; a press resizes
-    VIEW_MODE_LAST = 2,        // number of modes, never a state
-};
 
 // Kind of object found under the mouse.
 enum object_type_enum {
@@ -98,6 +93,9 @@ public:
     // window keeps its tool bar in step).
     std::function<void(Tool)> mOnToolChanged;
     std::function<void()> mOnViewModeChanged;
+    // Escape with the select tool asks the owner to end the program; unset, it
+    // does nothing.
+    std::function<void()> mOnQuitRequested;
     // Open caption or name dialog (not owned), the object it edits and
     // whether it edits the name.
     GuiInputDialog* mEditDialog;

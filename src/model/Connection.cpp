@@ -20,7 +20,6 @@
 #include "Shape.h"
 #include "ShapeConnector.h"
 #include "corekit.h"
-#include "global.h"
 
 namespace {
 
@@ -240,19 +239,19 @@ bool Connection::isBetween(double x, double y)
     return NodeBetween(mConnectionNodes[0], mConnectionNodes[1], &probe);
 }
 
-Shape* FindConnectedTargetShape(ConnectionNode* node, Connection* ignore)
+Shape* FindConnectedTargetShape(Map& map, ConnectionNode* node, Connection* ignore)
 {
     // A chain of connectors may close into a loop; a connector is never
     // entered twice, and the walk ends after as many steps as there are
     // objects in the map.
     Shape* shape = node->mParentShape;
-    size_t remaining = GlobalMap != nullptr ? GlobalMap->mObjectsById.size() + 1 : 0;
+    size_t remaining = map.mObjectsById.size() + 1;
     while (isConnector(shape)) {
-        if (GlobalMap == nullptr || remaining-- == 0) {
+        if (remaining-- == 0) {
             return nullptr;
         }
         std::vector<Connection*> connections;
-        GlobalMap->getConnectionsOfShape(shape, connections);
+        map.getConnectionsOfShape(shape, connections);
         if (connections.size() >= 3) {
             return nullptr;
         }

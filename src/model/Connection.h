@@ -12,6 +12,7 @@
 
 #include "Object.h"
 
+class Map;
 class Shape;
 class ConnectionNode;
 
@@ -99,7 +100,7 @@ public:
 // (that is 2000 / |ab| units beside the line).
 bool NodeBetween(ConnectionNode* a, ConnectionNode* b, ConnectionNode* c);
 
-// The shape reached from `node` when following connector shapes, skipping
-// the connection `ignore`; null at a connector with three or more
+// The shape reached from `node` when following the connector shapes of
+// `map`, skipping the connection `ignore`; null at a connector with three or more
 // connections or with no further connection.
-Shape* FindConnectedTargetShape(ConnectionNode* node, Connection* ignore);
+Shape* FindConnectedTargetShape(Map& map, ConnectionNode* node, Connection* ignore);

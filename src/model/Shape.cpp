@@ -11,7 +11,6 @@
 #include <typeinfo>
 
 #include "Connection.h"
-#include "Settings.h"
 #include "ShapeCircle.h"
 #include "ShapeConnector.h"
 #include "ShapeDiamond.h"
@@ -19,19 +18,14 @@
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
 #include "corekit.h"
-#include "global.h"
+#include "SnapGrid.h"
 
 namespace {
 
-// Grid spacing from the settings. Without a settings object (tools and
-// tests that use the model alone) the program's spacing of 10 applies; a
-// spacing below 1 would make the snapping divide by zero and counts as 1.
+// Grid spacing of the snapping (see SnapGrid.h).
 int gridSpacing(bool xAxis)
 {
-    if (!GlobalSettings)
-        return 10;
-    int spacing = xAxis ? GlobalSettings->mRasterX : GlobalSettings->mRasterY;
-    return spacing < 1 ? 1 : spacing;
+    return SnapGridSpacing(xAxis);
 }
 
 // Truncation towards zero into a 32-bit int, saturating instead of

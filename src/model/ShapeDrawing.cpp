@@ -2,7 +2,7 @@
 #include "ShapeDrawing.h"
 
 #include "Shape.h"
-#include "VelmarisPanel.h"
+#include "ViewMode.h"
 #include "gfx.h"
 
 #include <algorithm>

@@ -373,9 +373,14 @@ TEST_F(PanelMouseTest, EscapeLeavesAShapeToolFirst) {
     panel->setTool(VelmarisPanel::Tool::Rectangle);
     key(SDLK_ESCAPE);
     EXPECT_EQ(panel->getTool(), VelmarisPanel::Tool::Select);
-    // With the selection tool Escape asks the engine to quit; without an
-    // engine it must not fail.
+    // With the selection tool Escape asks the owner to quit; without an
+    // owner listening it must not fail.
     key(SDLK_ESCAPE);
+    EXPECT_EQ(panel->getTool(), VelmarisPanel::Tool::Select);
+    int quitRequests = 0;
+    panel->mOnQuitRequested = [&] { ++quitRequests; };
+    key(SDLK_ESCAPE);
+    EXPECT_EQ(quitRequests, 1);
     EXPECT_EQ(panel->getTool(), VelmarisPanel::Tool::Select);
 }
 

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (MapLayer* layer : map.mMapLayer) {
         for (Shape* shape : layer->mShapes) map.recalcConnectionsOfShape(shape);
         for (Connection* connection : layer->mConnections) {
-            FindConnectedTargetShape(connection->mConnectionNodes[0], connection);
+            FindConnectedTargetShape(map, connection->mConnectionNodes[0], connection);
             connection->isBetween(0, 0);
         }
     }

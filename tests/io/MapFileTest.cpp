@@ -27,7 +27,6 @@
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
 #include "ShapeTriangle.h"
-#include "global.h"
 
 namespace fs = std::filesystem;
 
@@ -137,11 +136,9 @@ protected:
     void SetUp() override
     {
         map = new Map();
-        GlobalMap = map;
     }
     void TearDown() override
     {
-        GlobalMap = nullptr;
         delete map;
     }
 
@@ -217,7 +214,6 @@ TEST_F(MapFileTest, FailureTable)
         SCOPED_TRACE(row.file);
         delete map;
         map = new Map();
-        GlobalMap = map;
         const std::string path = kData + "/" + row.file;
 
         std::vector<std::string> messages;
@@ -356,7 +352,6 @@ TEST_F(MapFileTest, SaveAndLoadKeepEveryStoredAttribute)
 
     std::unique_ptr<Map> original(map);
     map = new Map();
-    GlobalMap = map;
     std::vector<std::string> messages;
     const bool loaded = load(path, &messages);
     Map& o = *original;

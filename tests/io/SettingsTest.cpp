@@ -13,7 +13,7 @@
 #include "Settings.h"
 #include "corekitc.h"
 #include "ShapeRectangle.h"
-#include "global.h"
+#include "SnapGrid.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +132,7 @@ TEST_F(SettingsFile, ChangedMembersAreWrittenAtExit)
 TEST_F(SettingsFile, ShapesSnapToTheSettingsGrid)
 {
     Settings settings;
-    GlobalSettings = &settings;
+    SetSnapGrid(&settings.mRasterX, &settings.mRasterY);
     ShapeRectangle rect(0, 0, 100, 50, 0);
     rect.move(2, 1);
     EXPECT_EQ(rect.mShapeNodes[0]->mX, 20);
@@ -152,7 +152,8 @@ TEST_F(SettingsFile, ShapesSnapToTheSettingsGrid)
     EXPECT_TRUE(rect.testDiffPosition(22 + 13.5 + 3, 11 + 4, stepX, stepY));
     EXPECT_DOUBLE_EQ(stepX, 3);
     EXPECT_DOUBLE_EQ(stepY, 0);
-    GlobalSettings = nullptr;
+    ReleaseSnapGrid(&settings.mRasterX);
+    EXPECT_EQ(SnapGridSpacing(true), 10);
 }
 
 namespace {

@@ -12,22 +12,18 @@
 #include "ShapeCircle.h"
 #include "ShapeConnector.h"
 #include "ShapeRectangle.h"
-#include "global.h"
 
 namespace {
 
-// A map that is also the process-wide map while the test runs, because
-// following connectors asks GlobalMap for the connections of a shape.
+// A fresh map per test.
 class ConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         map = new Map();
-        GlobalMap = map;
     }
     void TearDown() override
     {
-        GlobalMap = nullptr;
         delete map;
     }
 
@@ -279,14 +275,14 @@ TEST_F(ConnectionTest, FollowingConnectorsReachesTheFarShape)
     map->addConnection(link1, 0, link2, 0);
     map->addConnection(link2, 0, circle, 0);
 
-    EXPECT_EQ(FindConnectedTargetShape(c1->mConnectionNodes[1], c1), circle);
+    EXPECT_EQ(FindConnectedTargetShape(*map, c1->mConnectionNodes[1], c1), circle);
     // A node on a shape that is no connector answers its own shape.
-    EXPECT_EQ(FindConnectedTargetShape(rect->mConnectionNodes[1], c1), rect);
+    EXPECT_EQ(FindConnectedTargetShape(*map, rect->mConnectionNodes[1], c1), rect);
 
     // A third connection on a connector makes the way ambiguous.
     ShapeRectangle* other = map->addRectangle(0, 300, 100, 350);
     map->addConnection(other, 0, link2, 0);
-    EXPECT_EQ(FindConnectedTargetShape(c1->mConnectionNodes[1], c1), nullptr);
+    EXPECT_EQ(FindConnectedTargetShape(*map, c1->mConnectionNodes[1], c1), nullptr);
 }
 
 TEST_F(ConnectionTest, FollowingConnectorsStopsAtDeadEndsAndLoops)
@@ -295,14 +291,14 @@ TEST_F(ConnectionTest, FollowingConnectorsStopsAtDeadEndsAndLoops)
     ShapeConnector* link1 = map->addConnectorLink(200, 25);
     Connection* c1 = map->addConnection(rect, 1, link1, 0);
     // The connector has no other connection.
-    EXPECT_EQ(FindConnectedTargetShape(c1->mConnectionNodes[1], c1), nullptr);
+    EXPECT_EQ(FindConnectedTargetShape(*map, c1->mConnectionNodes[1], c1), nullptr);
 
     // Two connectors joined twice form a loop without any far shape.
     ShapeConnector* a = map->addConnectorLink(500, 500);
     ShapeConnector* b = map->addConnectorLink(600, 500);
     Connection* ab1 = map->addConnection(a, 0, b, 0);
     map->addConnection(b, 0, a, 0);
-    EXPECT_EQ(FindConnectedTargetShape(ab1->mConnectionNodes[1], ab1), nullptr);
+    EXPECT_EQ(FindConnectedTargetShape(*map, ab1->mConnectionNodes[1], ab1), nullptr);
 }
 
 TEST_F(ConnectionTest, SerializeListsIdColourAndCaption)

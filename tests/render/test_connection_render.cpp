@@ -7,8 +7,7 @@
 #include "Map.h"
 #include "ShapeConnector.h"
 #include "ShapeRectangle.h"
-#include "VelmarisPanel.h"
-#include "global.h"
+#include "ViewMode.h"
 
 #include "RenderFixture.h"
 
@@ -36,20 +35,17 @@ bool reddish(const Rgb& p) { return p.r > 150 && p.g < 100 && p.b < 100; }
 bool greenish(const Rgb& p) { return p.g > 150 && p.r < 100 && p.b < 100; }
 bool bluish(const Rgb& p) { return p.b > 150 && p.r < 100 && p.g < 100; }
 
-// A map that is the process-wide map while the test runs (routing through
-// connectors asks GlobalMap), showing the world rectangle (0,0)-(400,300).
+// A fresh map showing the world rectangle (0,0)-(400,300).
 class MapDrawing : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
     map = new Map();
-    GlobalMap = map;
     setView(0, 0, 400, 300);
   }
   void TearDown() override
   {
-    GlobalMap = nullptr;
     map->clearAllSelections();
     map->clear();
     delete map;

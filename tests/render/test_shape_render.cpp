@@ -9,7 +9,7 @@
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
 #include "ShapeTriangle.h"
-#include "VelmarisPanel.h"
+#include "ViewMode.h"
 #include "gfx.h"
 
 #include "RenderFixture.h"
