@@ -29,5 +29,7 @@ kill -TERM "$pid"
 wait "$pid" || true
 INNER
 
-"$exe" --export "$out/rundgang.png" "$diagram"
+# The debug log (standard output) is not wanted here; the result line is on
+# standard error.
+"$exe" --export "$out/rundgang.png" "$diagram" >/dev/null
 ls -l "$out"/editor.png "$out"/rundgang.png

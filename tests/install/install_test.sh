@@ -118,6 +118,23 @@ grep -q '\[Path\]' "$tmp/config/velmaris/velmaris.ini" || fail "velmaris.ini has
 [ ! -e "$tmp/home/.config" ] || fail "~/.config used although XDG_CONFIG_HOME is set"
 no_settings_in_prefix
 
+step "the installed program exports the installed demo diagram"
+set +e
+(cd "$work" && env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" "$prefix/bin/velmaris" \
+   --export rundgang.png "$prefix/share/velmaris/demo/rundgang.vlm" >"$tmp/export.log" 2>&1)
+rc=$?
+(cd "$work" && env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" "$prefix/bin/velmaris" \
+   --export rundgang.svg "$prefix/share/velmaris/demo/rundgang.vlm" >>"$tmp/export.log" 2>&1)
+rc_svg=$?
+set -e
+[ "$rc" = 0 ] && [ "$rc_svg" = 0 ] || { cat "$tmp/export.log"; fail "--export exit codes $rc, $rc_svg"; }
+# The relative output path is taken from the folder the program was started in.
+size=$(identify -format '%wx%h' "$work/rundgang.png") || fail "no PNG written into the starting folder"
+[ "${size%x*}" -gt 100 ] && [ "${size#*x}" -gt 100 ] || fail "exported PNG too small: $size"
+xmllint --noout "$work/rundgang.svg" || fail "exported SVG is not XML"
+rm -f "$work/rundgang.png" "$work/rundgang.svg"
+no_settings_in_prefix
+
 # A short screenplay for the remaining runs: the window appears, then the end.
 cat >"$tmp/kurz.demo" <<'DEMO'
 window Velmaris
