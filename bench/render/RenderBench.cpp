@@ -13,6 +13,7 @@
 #include "CaptionLayout.h"
 #include "Connection.h"
 #include "ConnectionNode.h"
+#include "DiagramRenderer.h"
 #include "Map.h"
 #include "ShapeCircle.h"
 #include "ShapeConnector.h"
@@ -29,6 +30,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -469,6 +471,28 @@ void BM_Map(benchmark::State& state)
     drawMapFrame(f, scene->map);
 }
 
+// The same frame through the diagram renderer, as the editor panel draws it
+// (grid off, like the reference; culled against the same view box).
+void BM_Renderer(benchmark::State& state)
+{
+  Scene* scene = sceneOf(static_cast<int>(state.range(0)));
+  Frame f;
+  f.setMatrix(state.range(1) / 100.0);
+  setView(scene->map, f.cr);
+  cairo_identity_matrix(f.cr);
+  DiagramTransform transform;
+  transform.scale = state.range(1) / 100.0;
+  DiagramRenderOptions options;
+  options.grid = false;
+  options.cull = true;
+  std::copy(scene->map->mViewBoundingBox, scene->map->mViewBoundingBox + 4, options.cullRect);
+  options.width = FRAME_W;
+  options.height = FRAME_H;
+  DrawDiagram(f.cr, *scene->map, transform, options); // captions laid out once
+  for (auto _ : state)
+    DrawDiagram(f.cr, *scene->map, transform, options);
+}
+
 void BM_Reference(benchmark::State& state)
 {
   Scene* scene = sceneOf(static_cast<int>(state.range(0)));
@@ -558,6 +582,7 @@ void BM_MapVisibleOnly(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Map)->ArgsProduct({{100, 1000, 10000}, {100, 25}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Renderer)->ArgsProduct({{100, 1000, 10000}, {100, 25}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference)->ArgsProduct({{100, 1000, 10000}, {100, 25}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapZoomed)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceZoomed)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "EntryPoint.h"
 
+#include <exception>
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/time.h>
@@ -13,6 +15,7 @@
 #include <system_error>
 
 #include "Error.h"
+#include "GuiEngine.h"
 #include "RuntimePaths.h"
 #include "Settings.h"
 #include "corekitc.h"
@@ -198,6 +201,12 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     } catch (const corekit::Error& e) {
         // A failure that stopped the application is not a normal end.
         CK_ERROR("%s", e.getErrorMsg().c_str());
+        return 1;
+    } catch (const GuiEngine::Error& e) {
+        CK_ERROR("Die Oberfläche konnte nicht gestartet werden (Fehler %d)", e.code());
+        return 1;
+    } catch (const std::exception& e) {
+        CK_ERROR("Abbruch: %s", e.what());
         return 1;
     }
 }

@@ -74,10 +74,11 @@ bool alt_held(const SDL_Keysym& k) { return (k.mod & KMOD_ALT) != 0; }
 
 }  // namespace
 
-Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr) {
+Velmaris::Velmaris() : GuiEngine(), mDocument(nullptr), mVelmarisPanel(nullptr), mModeButton(nullptr) {
   GlobalSettings = new Settings();
   SetSnapGrid(&GlobalSettings->mRasterX, &GlobalSettings->mRasterY);
-  GlobalMap = new Map();
+  mDocument = new Document();
+  GlobalMap = mDocument->map();
   GlobalGuiEngine = this;
 
   const int display = display_under_mouse();
@@ -87,7 +88,8 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
   if (!MainAppWindow || !MainAppWindow->main_window) {
     // Without a main window there is nothing to run; the destructor will not run
     // either, so the map and the settings are released here.
-    delete GlobalMap;
+    delete mDocument;
+    mDocument = nullptr;
     GlobalMap = nullptr;
     ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;
@@ -96,7 +98,14 @@ Velmaris::Velmaris() : GuiEngine(), mVelmarisPanel(nullptr), mModeButton(nullptr
   }
   GuiWindow* root = MainAppWindow->main_window;
 
-  mVelmarisPanel = new VelmarisPanel(nullptr, -1, 10, 170, 1004, 588, kWhite, MainAppWindow->renderer);
+  mVelmarisPanel =
+      new VelmarisPanel(nullptr, -1, 10, 170, 1004, 588, kWhite, MainAppWindow->renderer, mDocument);
+  // The panel and the process-wide pointer follow a map that a load puts in
+  // place of the open one.
+  mDocument->onMapReplaced = [this](Map* map) {
+    GlobalMap = map;
+    if (mVelmarisPanel) mVelmarisPanel->mMap = map;
+  };
   root->addChild(mVelmarisPanel);
   mVelmarisPanel->setTargetFPS(30);
   mVelmarisPanel->setUploadOnlyWhenChanged(true);
@@ -207,10 +216,9 @@ Velmaris::~Velmaris() {
   menubar1 = nullptr;
   mVelmarisPanel = nullptr;
   mModeButton = nullptr;
-  if (GlobalMap) {
-    delete GlobalMap;
-    GlobalMap = nullptr;
-  }
+  delete mDocument;
+  mDocument = nullptr;
+  GlobalMap = nullptr;
   if (GlobalSettings) {
     ReleaseSnapGrid(&GlobalSettings->mRasterX);
     delete GlobalSettings;

@@ -9,6 +9,7 @@
 #include "GuiButton.h"
 #include "GuiEngine.h"
 #include "GuiImageButton.h"
+#include "Document.h"
 #include "VelmarisPanel.h"
 
 #include <cstdint>
@@ -45,6 +46,7 @@ class Velmaris : public GuiEngine {
   // Item ids of the recent-files submenu.
   enum { RecentFile1 = 1100, RecentFile2 = 1101, RecentFile3 = 1102 };
 
+  Document* mDocument;                  // owned; GlobalMap is its map
   VelmarisPanel* mVelmarisPanel;        // owned by the main window's root
   GuiButtonGroup mToolGroup;            // radio group of the tool buttons
   std::vector<GuiButton*> mToolButtons; // indexed by VelmarisPanel::Tool; owned by the root
@@ -69,6 +71,7 @@ class Velmaris : public GuiEngine {
 
   // The editor panel (the entry point loads the diagram through it).
   VelmarisPanel* panel() const { return mVelmarisPanel; }
+  Document* document() const { return mDocument; }
 
   // Highlight of pressed tool bar buttons.
   static constexpr SDL_Color kHighlight{150, 190, 240, 255};

@@ -16,6 +16,7 @@
 #include "Connection.h"
 #include "ConnectionNode.h"
 #include "Diagnostics.h"
+#include "Document.h"
 #include "DiagramRenderer.h"
 #include "GuiEngine.h"
 #include "GuiWindow.h"
@@ -92,9 +93,10 @@ bool parsePoint(const std::string& name, double& x, double& y) {
 // Construction
 
 VelmarisPanel::VelmarisPanel(GuiObject* parent, int id, int x, int y, int w, int h,
-                             SDL_Color background, SDL_Renderer* renderer)
+                             SDL_Color background, SDL_Renderer* renderer, Document* document)
     : GuiCairoPanel(parent, id, x, y, w, h, background, renderer),
-      mMap(GlobalMap),
+      mDocument(document),
+      mMap(document ? document->map() : GlobalMap),
       mSelectionPreviewX(0),
       mSelectionPreviewY(0),
       mViewMode(VIEW_MODE_CONNECTION),
@@ -300,6 +302,7 @@ void VelmarisPanel::render() {
     transform.translateX = std::round(global_translate_x);
     transform.translateY = std::round(global_translate_y);
     DiagramRenderOptions options;
+    options.grid = mDrawGrid;
     options.cull = true;
     for (int i = 0; i < 4; ++i) options.cullRect[i] = mMap->mViewBoundingBox[i];
     options.viewMode = mViewMode;
@@ -436,15 +439,26 @@ bool VelmarisPanel::loadMapFile(const std::string& path) {
     mIsDragging = false;
     mEditObject = nullptr;
 
-    mMap->clear();
-    mMap->clearAllSelections();
+    Uint64 start = SDL_GetPerformanceCounter();
+    bool ok;
+    if (mDocument) {
+        // The file goes into a fresh map; the open diagram stays when it
+        // cannot be read.
+        mMap->clearAllSelections();
+        const Document::LoadResult result = mDocument->load(path);
+        if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
+        if (result == Document::LoadResult::Failed) return false;
+        mMap = mDocument->map();
+        ok = result == Document::LoadResult::Loaded;
+    } else {
+        mMap->clear();
+        mMap->clearAllSelections();
+        ok = mMap->loadMap(path.c_str());
+        mMap->validate();
+        if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
+    }
     s1 = nullptr;
     s2 = nullptr;
-
-    Uint64 start = SDL_GetPerformanceCounter();
-    bool ok = mMap->loadMap(path.c_str());
-    mMap->validate();
-    if (PerfLog()) std::fprintf(stderr, "PERF load %.1f\n", MsSince(start));
 
     centerOnShapes();
     resetBoundingBox();

@@ -17,6 +17,7 @@
 #include "GuiCairoPanel.h"
 #include "ViewMode.h"
 
+class Document;
 class Map;
 class Object;
 class Node;
@@ -64,7 +65,11 @@ public:
         Image = 6,
     };
 
-    // The diagram (GlobalMap at construction); not owned.
+    // The document being edited; not owned; null for a panel made on
+    // GlobalMap alone.
+    Document* mDocument;
+    // The diagram (the document's map, or GlobalMap at construction); not
+    // owned.
     Map* mMap;
     // Objects drawn with their hover preview; not owned.
     std::vector<Object*> mSelectionPreview;
@@ -96,6 +101,8 @@ public:
     // Escape with the select tool asks the owner to end the program; unset, it
     // does nothing.
     std::function<void()> mOnQuitRequested;
+    // The frame shows the grid (at the zoom levels where it helps).
+    bool mDrawGrid = true;
     // Open caption or name dialog (not owned), the object it edits and
     // whether it edits the name.
     GuiInputDialog* mEditDialog;
@@ -116,8 +123,9 @@ public:
 
     // Adds the sample diagram of a fresh editor to the map (two rectangles,
     // one connection, the second rectangle selected).
+    // The map is the document's (GlobalMap without a document).
     VelmarisPanel(GuiObject* parent, int id, int x, int y, int w, int h, SDL_Color background,
-                  SDL_Renderer* renderer);
+                  SDL_Renderer* renderer, Document* document = nullptr);
     // Deletes a running drag action (which commits against the still living
     // map) and releases the ghost; no map object is deleted.
     ~VelmarisPanel() override;

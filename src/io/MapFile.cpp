@@ -741,9 +741,16 @@ bool Map::loadMap(const char* filename)
         }
     }
 
+    if (idProblem) {
+        // Elements were left out: the map is no copy of the file, and saving
+        // it under the file's name would lose them.
+        mFilename.clear();
+        mModified = true;
+        return false;
+    }
     mFilename = filename;
     mModified = false;
-    return !idProblem;
+    return true;
 }
 
 bool Map::saveMap(const char* filename)

@@ -102,6 +102,42 @@ void Connection::addConnectionNode(double, double, int)
 {
 }
 
+namespace {
+
+// Where the line meets an end: the middle of the arrow head's back, or the
+// connection node itself at a connector (style 0). False when the end is
+// invalid, so that no line is drawn.
+bool lineEnd(int style, bool invalid, const double* ax, const double* ay, const ConnectionNode* node,
+             double& lineX, double& lineY)
+{
+    if (style < 0 || style >= ARROW_STYLE_COUNT)
+        return false;
+    if (style == 0) {
+        lineX = node->mX;
+        lineY = node->mY;
+        return true;
+    }
+    if (invalid)
+        return false;
+    lineX = (ax[1] + ax[2]) / 2;
+    lineY = (ay[1] + ay[2]) / 2;
+    return true;
+}
+
+} // namespace
+
+void Connection::updateLineEnds()
+{
+    double x1, y1, x2, y2;
+    if (!lineEnd(mArrow1Style, mInvalidArrow1, mArrow1X, mArrow1Y, mConnectionNodes[0], x1, y1) ||
+        !lineEnd(mArrow2Style, mInvalidArrow2, mArrow2X, mArrow2Y, mConnectionNodes[1], x2, y2))
+        return;
+    mDrawnX1 = x1;
+    mDrawnY1 = y1;
+    mDrawnX2 = x2;
+    mDrawnY2 = y2;
+}
+
 void Connection::recalcPositions()
 {
     ConnectionNode* start = mConnectionNodes[0];
@@ -152,6 +188,7 @@ void Connection::recalcPositions()
             mInvalidArrow2 = true;
         }
     }
+    updateLineEnds();
 }
 
 int Connection::hitTest(double x, double y, ConnectionNode** node)
@@ -325,30 +362,25 @@ namespace {
 bool drawArrowEnd(cairo_t* cr, int style, bool invalid, bool picked, ArrowDrawFunc* table, double* ax,
                   double* ay, const ConnectionNode* node, double& lineX, double& lineY)
 {
-    if (style < 0 || style >= ARROW_STYLE_COUNT)
+    if (!lineEnd(style, invalid, ax, ay, node, lineX, lineY))
         return false;
     if (style == 0) {
         table[0](cr, ax, ay);
-        lineX = node->mX;
-        lineY = node->mY;
         return true;
     }
-    if (invalid)
-        return false;
     gfx_save(cr);
     if (picked)
         gfx_set_source_rgb(cr, 0, 1, 0);
     table[style](cr, ax, ay);
     gfx_restore(cr);
-    lineX = (ax[1] + ax[2]) / 2;
-    lineY = (ay[1] + ay[2]) / 2;
     return true;
 }
 
 } // namespace
 
 // The line between the two ends with the arrow heads, and the caption along
-// the line, never upside down. Records where the line was drawn.
+// the line, never upside down. Changes nothing in the connection: where the
+// line runs is recorded by recalcPositions.
 void Connection::draw(cairo_t* cr)
 {
     if (!isValid() || mConnectionNodes.size() < 2 || !mConnectionNodes[0] || !mConnectionNodes[1])
@@ -373,10 +405,6 @@ void Connection::draw(cairo_t* cr)
     gfx_move_to(cr, x1, y1);
     gfx_line_to(cr, x2, y2);
     gfx_stroke(cr);
-    mDrawnX1 = x1;
-    mDrawnY1 = y1;
-    mDrawnX2 = x2;
-    mDrawnY2 = y2;
 
     // Caption: centred on the middle of the line, its baseline starting 5
     // units above the line, read from the left-hand end.

@@ -36,7 +36,8 @@ public:
     double mArrow1Y[3];
     double mArrow2X[3];
     double mArrow2Y[3];
-    // End points of the line as last drawn (written by draw()).
+    // End points of the line as drawn, for hit tests: computed with the arrow
+    // heads (recalcPositions), never by drawing.
     double mDrawnX1, mDrawnY1, mDrawnX2, mDrawnY2;
     // True when the line never leaves the shape at that end.
     bool mInvalidArrow1;
@@ -72,8 +73,12 @@ public:
     // A connection always has exactly two nodes: this does nothing.
     void addConnectionNode(double x, double y, int id);
 
-    // Recomputes both arrow heads from the current node positions.
+    // Recomputes both arrow heads and the line's end points from the current
+    // node positions.
     void recalcPositions();
+    // Recomputes the line's end points (mDrawnX1 ...) from the arrow heads;
+    // keeps the old ones while an end is invalid.
+    void updateLineEnds();
 
     // Index (on its shape) of the first end node with both distances to
     // (x, y) below 5, storing the node through `node` when not null; -1 if none.

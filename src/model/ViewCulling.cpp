@@ -14,13 +14,12 @@ namespace {
 // view box. An empty view box (not yet set by the editor) shows nothing.
 bool overlapsView(const double* view, double x1, double y1, double x2, double y2)
 {
-    if (!(view[2] > view[0]) || !(view[3] > view[1]))
-        return false;
+    if (!(view[2] > view[0]) || !(view[3] > view[1])) return false;
     return x1 - CULL_MARGIN < view[2] && x2 + CULL_MARGIN > view[0] && y1 - CULL_MARGIN < view[3] &&
            y2 + CULL_MARGIN > view[1];
 }
 
-}  // namespace
+} // namespace
 
 // A shape is drawn when its border outline (which encloses the shape of every
 // kind, 10 units out) overlaps the view, so a shape stays visible while any
@@ -28,8 +27,7 @@ bool overlapsView(const double* view, double x1, double y1, double x2, double y2
 // a shape right while its border outline has not yet followed a move.
 bool ShapeInView(const double* view, const Shape* shape)
 {
-    if (shape->mShapeNodes.empty())
-        return false;
+    if (shape->mShapeNodes.empty()) return false;
     double x1 = shape->mShapeNodes[0]->mX, y1 = shape->mShapeNodes[0]->mY;
     double x2 = x1, y2 = y1;
     for (const ShapeNode* node : shape->mBorderNodes) {
@@ -47,9 +45,7 @@ bool ShapeInView(const double* view, const Shape* shape)
 bool ConnectionInView(const double* view, const Connection* connection)
 {
     const auto& nodes = connection->mConnectionNodes;
-    if (nodes.size() < 2 || !nodes[0] || !nodes[1])
-        return false;
+    if (nodes.size() < 2 || !nodes[0] || !nodes[1]) return false;
     return overlapsView(view, std::min(nodes[0]->mX, nodes[1]->mX), std::min(nodes[0]->mY, nodes[1]->mY),
                         std::max(nodes[0]->mX, nodes[1]->mX), std::max(nodes[0]->mY, nodes[1]->mY));
 }
-

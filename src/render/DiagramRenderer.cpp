@@ -10,7 +10,8 @@
 
 namespace {
 
-void drawShapes(cairo_t* cr, const Map& map, const DiagramRenderOptions& options) {
+void drawShapes(cairo_t* cr, const Map& map, const DiagramRenderOptions& options)
+{
     const double* view = options.cullRect;
     for (MapLayer* layer : map.mMapLayer)
         for (auto it = layer->mShapes.rbegin(); it != layer->mShapes.rend(); ++it)
@@ -20,7 +21,8 @@ void drawShapes(cairo_t* cr, const Map& map, const DiagramRenderOptions& options
         if (!options.cull || ShapeInView(view, shape)) shape->drawSelection(cr, options.viewMode);
 }
 
-void drawConnections(cairo_t* cr, const Map& map, const DiagramRenderOptions& options) {
+void drawConnections(cairo_t* cr, const Map& map, const DiagramRenderOptions& options)
+{
     const double* view = options.cullRect;
     for (MapLayer* layer : map.mMapLayer)
         for (Connection* connection : layer->mConnections)
@@ -30,10 +32,11 @@ void drawConnections(cairo_t* cr, const Map& map, const DiagramRenderOptions& op
         if (!options.cull || ConnectionInView(view, connection)) connection->drawSelection(cr);
 }
 
-}  // namespace
+} // namespace
 
 void DrawDiagram(cairo_t* cr, const Map& map, const DiagramTransform& transform,
-                 const DiagramRenderOptions& options) {
+                 const DiagramRenderOptions& options)
+{
     gfx_save(cr);
     gfx_scale(cr, transform.scale, transform.scale);
     gfx_translate(cr, transform.translateX, transform.translateY);

@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <new>
+#include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "EntryPoint.h"
 #include "Error.h"
+#include "GuiEngine.h"
 #include "corekitc.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +132,31 @@ TEST_F(LogCapture, ErrorEscapingTheApplicationIsExitCodeOneAndAnErrorLine)
     std::string text = log();
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(: runEntryPoint error: Error: image\.png cannot be loaded\n$)")))
         << text;
+}
+
+TEST_F(LogCapture, ToolkitAndStandardExceptionsEscapingTheApplicationAreExitCodeOne)
+{
+    struct Case {
+        std::function<int(EntryContext&)> run;
+        const char* line;
+    };
+    const Case cases[] = {
+        {[](EntryContext&) -> int { throw GuiEngine::Error(0); },
+         R"(: runEntryPoint error: Die Oberfläche konnte nicht gestartet werden \(Fehler 0\)\n$)"},
+        {[](EntryContext&) -> int { throw std::runtime_error("kein Renderer"); },
+         R"(: runEntryPoint error: Abbruch: kein Renderer\n$)"},
+        {[](EntryContext&) -> int { throw std::bad_alloc(); },
+         R"(: runEntryPoint error: Abbruch: std::bad_alloc\n$)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Args a({});
+        EntryHooks hooks;
+        hooks.runApplication = c.run;
+        EXPECT_EQ(runEntryPoint(a.argc(), a.argv(), hooks), 1);
+        std::string text = log();
+        EXPECT_TRUE(std::regex_search(text, std::regex(c.line))) << text;
+    }
 }
 
 TEST_F(LogCapture, ApplicationGetsThePreparedContextAndItsResultIsTheExitCode)

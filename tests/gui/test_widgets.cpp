@@ -208,7 +208,7 @@ TEST_F(WidgetFixture, ButtonBevelFollowsThePressedState) {
 }
 
 TEST_F(WidgetFixture, ButtonLabelIsCentredAndMovesDownWhilePressed) {
-  if (!GuiDefaultFont) GTEST_SKIP() << "no font";
+  ASSERT_NE(GuiDefaultFont, nullptr) << "the default font (data/fonts/Vera.ttf beside the test) did not load";
   root->addChild(new GuiButton(nullptr, 1, 20, 20, 120, 40, kGrey, "Hallo", GuiDefaultFont, 0));
   int tw = 0, th = 0;
   TTF_SizeUTF8(GuiDefaultFont, "Hallo", &tw, &th);
@@ -285,7 +285,7 @@ TEST_F(WidgetFixture, ImageButtonWithoutRendererHasNoPicture) {
 // Label
 
 TEST_F(WidgetFixture, LabelShortensLongPathsAtASeparator) {
-  if (!GuiDefaultFont) GTEST_SKIP() << "no font";
+  ASSERT_NE(GuiDefaultFont, nullptr) << "the default font (data/fonts/Vera.ttf beside the test) did not load";
   const std::string path = "/home/user/projects/diagram/final.vlm";
   auto* l = root->addChild(new GuiLabel(nullptr, -1, 10, 10, 100, 20, kWindow, path, GuiDefaultFont, GuiLabel::LABEL_ELIDE));
   const std::string shown = l->displayText();
@@ -323,7 +323,7 @@ TEST_F(WidgetFixture, LabelShortensLongPathsAtASeparator) {
 }
 
 TEST_F(WidgetFixture, LabelNeverCutsAMultiByteCharacter) {
-  if (!GuiDefaultFont) GTEST_SKIP() << "no font";
+  ASSERT_NE(GuiDefaultFont, nullptr) << "the default font (data/fonts/Vera.ttf beside the test) did not load";
   std::string text;
   for (int i = 0; i < 30; ++i) text += "\xC3\xA4\xE2\x82\xAC";  // ä€ repeated
   GuiLabel l(nullptr, -1, 0, 0, 70, 20, kWindow, text, GuiDefaultFont, GuiLabel::LABEL_ELIDE);
@@ -336,7 +336,7 @@ TEST_F(WidgetFixture, LabelNeverCutsAMultiByteCharacter) {
 }
 
 TEST_F(WidgetFixture, LabelDrawsLeftAlignedOrCentredAndFollowsItsValue) {
-  if (!GuiDefaultFont) GTEST_SKIP() << "no font";
+  ASSERT_NE(GuiDefaultFont, nullptr) << "the default font (data/fonts/Vera.ttf beside the test) did not load";
   auto* left = root->addChild(new GuiLabel(nullptr, -1, 10, 10, 300, 20, kWindow, "Links", GuiDefaultFont, GuiLabel::LABEL_LEFT));
   auto* mid = root->addChild(new GuiLabel(nullptr, -1, 10, 40, 300, 20, kWindow, "Mitte", GuiDefaultFont, 0));
   int tw = 0, th = 0;

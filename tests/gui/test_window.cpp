@@ -301,7 +301,7 @@ TEST_F(RootFixture, TooltipAppearsAfterTheWidgetHasBeenRestedOnForMoreThan499ms)
 }
 
 TEST_F(RootFixture, TooltipIsDrawnInsideTheWindowNearTheEdges) {
-  if (!GuiDefaultFont) GTEST_SKIP() << "no font";
+  ASSERT_NE(GuiDefaultFont, nullptr) << "the default font (data/fonts/Vera.ttf beside the test) did not load";
   auto* a = root->addChild(new Probe(0, 0, 400, 300, SDL_Color{50, 50, 50, 255}));
   a->mTooltip = "Ein ziemlich langer Hinweistext";
   int tw = 0, th = 0;

@@ -226,7 +226,12 @@ TEST_F(MapFileTest, FailureTable)
         EXPECT_EQ(shapeCount(*map), row.shapes);
         EXPECT_EQ(connectionCount(*map), row.connections);
         expectIndexConsistent(*map);
-        EXPECT_FALSE(map->isModified());
+        // A load that left elements out is no copy of the file: modified and
+        // without the file's name, so that saving cannot overwrite it. A
+        // file that was not read at all leaves the fresh map alone.
+        const bool partial = !row.result && !(row.message && std::string(row.message) == "ERROR");
+        EXPECT_EQ(map->isModified(), partial);
+        EXPECT_EQ(map->mFilename, row.result ? path : "");
 
         // Connection counters match the connections that were loaded.
         long ends = 0;
