@@ -5,6 +5,7 @@
 #include "GuiMenuItem.h"
 #include "GuiWindow.h"
 #include "GuiDialog.h"
+#include "GuiInputDialog.h"
 #include "Map.h"
 #include "Settings.h"
 #include "SnapGrid.h"
@@ -312,8 +313,8 @@ void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
 
   if (event.type == GE_Command && event.cmd.cmd_id == GUI_CMD_MODAL_CLOSED) {
     // Input boxes are the only dialogs whose answer carries text for the panel;
-    // this program opens none yet, so every closed dialog hands null.
-    if (mVelmarisPanel) mVelmarisPanel->takeInput(nullptr);
+    // any other dialog hands null, which the panel ignores.
+    if (mVelmarisPanel) mVelmarisPanel->takeInput(dynamic_cast<GuiInputDialog*>(event.cmd.source));
     requestDestroy(event.window_id);
     return;
   }

@@ -19,6 +19,7 @@
 #include "Document.h"
 #include "DiagramRenderer.h"
 #include "GuiEngine.h"
+#include "GuiInputDialog.h"
 #include "GuiWindow.h"
 #include "LCA_Interface.h"
 #include "Map.h"
@@ -868,8 +869,8 @@ void VelmarisPanel::keyPressed(GuiEvent& event) {
             for (Shape* s : mMap->mSelectedShapes) s->dump();
             break;
         case SDLK_F2:
-            // Caption (F2) and name (Shift+F2) editing open an input box;
-            // it is not available in this build, so the key does nothing.
+            // F2 edits the caption, Shift+F2 the name.
+            editSelected((event.raw->key.keysym.mod & KMOD_SHIFT) != 0);
             break;
         case SDLK_F5:
             switchViewMode();
@@ -899,9 +900,55 @@ void VelmarisPanel::switchViewMode() {
     if (mOnViewModeChanged) mOnViewModeChanged();
 }
 
+void VelmarisPanel::editSelected(bool name) {
+    Object* object = nullptr;
+    bool isShape = false;
+    if (!mMap->mSelectedShapes.empty()) {
+        object = mMap->mSelectedShapes[0];
+        isShape = true;
+    } else if (!mMap->mSelectedConnections.empty()) {
+        object = mMap->mSelectedConnections[0];
+    }
+    if (!object) return;
+    mEditObject = object;
+    mEditName = name;
+    if (name) {
+        mEditDialog = GuiInputBox("Name:", "Name ändern", object->getName(), GUI_INPUT_NONE);
+    } else if (isShape) {
+        const char* caption = static_cast<Shape*>(object)->getCaption();
+        mEditDialog = GuiInputBox("Beschriftung:", "Beschriftung ändern", caption ? caption : "",
+                                  GUI_INPUT_MULTILINE);
+    } else {
+        const char* caption = static_cast<Connection*>(object)->getCaption();
+        mEditDialog = GuiInputBox("Beschriftung:", "Beschriftung ändern", caption ? caption : "", GUI_INPUT_NONE);
+    }
+}
+
 void VelmarisPanel::takeInput(GuiInputDialog* dialog) {
     if (!dialog || dialog != mEditDialog) return;
     mEditDialog = nullptr;
+    if (!dialog->wasAccepted() || !mEditObject) return;
+    // The object is looked up again rather than trusted: only a shape or a
+    // connection that is still in the map is changed.
+    Shape* shape = nullptr;
+    Connection* connection = nullptr;
+    for (MapLayer* layer : mMap->mMapLayer) {
+        for (Shape* s : layer->mShapes)
+            if (static_cast<Object*>(s) == mEditObject) shape = s;
+        for (Connection* c : layer->mConnections)
+            if (static_cast<Object*>(c) == mEditObject) connection = c;
+    }
+    if (!shape && !connection) return;
+    const std::string text = dialog->getValue();
+    if (mEditName) {
+        mEditObject->setName(text.c_str());
+    } else if (shape) {
+        shape->setCaption(text);
+    } else {
+        connection->setCaption(text.c_str());
+    }
+    mMap->setModified(true);
+    requestRedraw();
 }
 
 // ---------------------------------------------------------------------------

@@ -222,6 +222,10 @@ public:
     // --- keyboard, view mode, editing ---
     void keyPressed(GuiEvent& event);
     void switchViewMode();
+    // Opens the caption dialog (name false) or the name dialog (name true) for the
+    // first selected shape, else the first selected connection; nothing when
+    // nothing is selected. The answer arrives later through takeInput.
+    void editSelected(bool name);
     // Takes the answer of the caption or name dialog; any dialog other than
     // the open edit dialog is ignored.
     void takeInput(GuiInputDialog* dialog);

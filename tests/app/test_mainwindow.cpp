@@ -5,10 +5,15 @@
 #include "GuiDialog.h"
 #include "GuiEngine.h"
 #include "GuiImageButton.h"
+#include "GuiInputDialog.h"
+#include "GuiTextCtrl.h"
 #include "GuiMenu.h"
 #include "GuiMenuBar.h"
 #include "GuiWindow.h"
+#include "Connection.h"
 #include "Map.h"
+#include "MapLayer.h"
+#include "Shape.h"
 #include "Velmaris.h"
 #include "VelmarisPanel.h"
 #include "corekitc.h"
@@ -19,6 +24,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -438,3 +444,179 @@ TEST_F(MainWindowTest, FrameShowsTheSelectedToolHighlighted) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Caption and name editing through the input box
+
+namespace {
+
+const char* const kEditDiagram =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Map>\n"
+    "<Shape Id=\"1\" Name=\"A\" Type=\"Rectangle\">Alt<Nodes>"
+    "<Node Id=\"0\" X=\"0\" Y=\"0\"/><Node Id=\"1\" X=\"100\" Y=\"0\"/>"
+    "<Node Id=\"2\" X=\"100\" Y=\"50\"/><Node Id=\"3\" X=\"0\" Y=\"50\"/></Nodes>"
+    "<ConnectionNodes><Node Id=\"0\" Edge=\"0\" Percent=\"50\"/><Node Id=\"1\" Edge=\"1\" Percent=\"50\"/>"
+    "<Node Id=\"2\" Edge=\"2\" Percent=\"50\"/><Node Id=\"3\" Edge=\"3\" Percent=\"50\"/></ConnectionNodes>"
+    "</Shape>\n"
+    "<Shape Id=\"2\" Name=\"B\" Type=\"Rectangle\">B<Nodes>"
+    "<Node Id=\"0\" X=\"300\" Y=\"0\"/><Node Id=\"1\" X=\"400\" Y=\"0\"/>"
+    "<Node Id=\"2\" X=\"400\" Y=\"50\"/><Node Id=\"3\" X=\"300\" Y=\"50\"/></Nodes>"
+    "<ConnectionNodes><Node Id=\"0\" Edge=\"0\" Percent=\"50\"/><Node Id=\"1\" Edge=\"1\" Percent=\"50\"/>"
+    "<Node Id=\"2\" Edge=\"2\" Percent=\"50\"/><Node Id=\"3\" Edge=\"3\" Percent=\"50\"/></ConnectionNodes>"
+    "</Shape>\n"
+    "<Connection Id=\"5\" Name=\"AB\">\n"
+    "<ConnectionNodes><Node ShapeId=\"1\" Id=\"1\"/><Node ShapeId=\"2\" Id=\"3\"/></ConnectionNodes>"
+    "</Connection>\n"
+    "</Map>\n";
+
+}  // namespace
+
+class CaptionEditTest : public MainWindowTest {
+ protected:
+  Shape* a = nullptr;
+  Connection* ab = nullptr;
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    std::ofstream(tmp / "edit.vlm") << kEditDiagram;
+    ASSERT_TRUE(panel->loadMapFile((tmp / "edit.vlm").string()));
+    for (MapLayer* layer : GlobalMap->mMapLayer) {
+      for (Shape* s : layer->mShapes)
+        if (s->getName() == "A") a = s;
+      for (Connection* c : layer->mConnections) ab = c;
+    }
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(ab, nullptr);
+    GlobalMap->setModified(false);
+  }
+  GuiInputDialog* openDialog() { return dynamic_cast<GuiInputDialog*>(app->mModalWindow); }
+  // Keys and text go to the dialog's window, as the window system sends them.
+  void dialogKey(GuiInputDialog* d, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = d->mAppWindow->id;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    GuiEvent ge;
+    ge.raw = &e;
+    ge.window_id = e.key.windowID;
+    app->onEvent(d->mAppWindow, ge);
+    app->processDestroyRequests();
+  }
+  void dialogClick(GuiInputDialog* d, const std::string& name) {
+    GuiObject* b = d->findByName(name);
+    ASSERT_NE(b, nullptr) << name;
+    const int x = b->mX + b->mWidth / 2, y = b->mY + b->mHeight / 2;
+    for (Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+      SDL_Event e{};
+      e.type = type;
+      if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = d->mAppWindow->id;
+        e.motion.x = x;
+        e.motion.y = y;
+      } else {
+        e.button.windowID = d->mAppWindow->id;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+      }
+      GuiEvent ge;
+      ge.raw = &e;
+      ge.window_id = d->mAppWindow->id;
+      app->onEvent(d->mAppWindow, ge);
+    }
+    app->processDestroyRequests();
+  }
+  void dialogType(GuiInputDialog* d, const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = d->mAppWindow->id;
+    std::strncpy(e.text.text, text, sizeof(e.text.text) - 1);
+    GuiEvent ge;
+    ge.raw = &e;
+    ge.window_id = e.text.windowID;
+    app->onEvent(d->mAppWindow, ge);
+  }
+};
+
+TEST_F(CaptionEditTest, ShapeCaptionInAMultiLineBoxAcceptedWithMarkUp) {
+  GlobalMap->addSelection(a);
+  key(SDLK_F2);
+  GuiInputDialog* d = openDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->mAppWindow->title, "Beschriftung ändern");
+  EXPECT_TRUE(d->mText->mMultiLine);
+  EXPECT_EQ(d->getValue(), "Alt");
+  const uint64_t before = GlobalMap->revision();
+  d->mText->setText("");
+  dialogType(d, "<b>Neu");
+  dialogKey(d, SDLK_RETURN);  // a line break, the dialog stays
+  ASSERT_EQ(app->mModalWindow, d);
+  dialogType(d, "zweite");
+  // Typing "a", "d", "w", "s" pans nothing underneath.
+  const double tx = global_translate_x, ty = global_translate_y;
+  dialogType(d, "asdw");
+  EXPECT_EQ(global_translate_x, tx);
+  EXPECT_EQ(global_translate_y, ty);
+  dialogClick(d, "ok");
+  EXPECT_EQ(app->mModalWindow, nullptr);
+  EXPECT_EQ(app->mWindows.size(), 1u);
+  EXPECT_STREQ(a->getCaption(), "<b>Neu\nzweiteasdw");
+  EXPECT_TRUE(GlobalMap->isModified());
+  EXPECT_GT(GlobalMap->revision(), before);
+}
+
+TEST_F(CaptionEditTest, NameInAOneLineBoxAndTheConnectionCaptionToo) {
+  GlobalMap->addSelection(a);
+  key(SDLK_F2, KMOD_LSHIFT);
+  GuiInputDialog* d = openDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->mAppWindow->title, "Name ändern");
+  EXPECT_FALSE(d->mText->mMultiLine);
+  EXPECT_EQ(d->getValue(), "A");
+  dialogKey(d, SDLK_BACKSPACE);
+  dialogType(d, "Alpha");
+  dialogKey(d, SDLK_RETURN);  // one line: Return accepts
+  EXPECT_EQ(app->mModalWindow, nullptr);
+  EXPECT_EQ(a->getName(), "Alpha");
+
+  GlobalMap->clearAllSelections();
+  GlobalMap->addSelection(ab);
+  key(SDLK_F2);
+  d = openDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->mAppWindow->title, "Beschriftung ändern");
+  EXPECT_FALSE(d->mText->mMultiLine);
+  EXPECT_EQ(d->mHeight, 117);
+  dialogType(d, "Pfeil");
+  dialogKey(d, SDLK_RETURN);
+  EXPECT_EQ(app->mModalWindow, nullptr);
+  EXPECT_STREQ(ab->getCaption(), "Pfeil");
+}
+
+TEST_F(CaptionEditTest, CancelChangesNothingAndNothingSelectedOpensNothing) {
+  key(SDLK_F2);
+  EXPECT_EQ(app->mModalWindow, nullptr);
+  EXPECT_EQ(app->mWindows.size(), 1u);
+
+  GlobalMap->addSelection(a);
+  key(SDLK_F2);
+  GuiInputDialog* d = openDialog();
+  ASSERT_NE(d, nullptr);
+  dialogType(d, "xyz");
+  dialogKey(d, SDLK_ESCAPE);
+  EXPECT_EQ(app->mModalWindow, nullptr);
+  EXPECT_STREQ(a->getCaption(), "Alt");
+  EXPECT_FALSE(GlobalMap->isModified());
+  app->processDestroyRequests();
+  EXPECT_EQ(app->mWindows.size(), 1u);
+
+  // Accepting the unchanged text still marks the map modified.
+  key(SDLK_F2);
+  d = openDialog();
+  ASSERT_NE(d, nullptr);
+  dialogClick(d, "ok");
+  EXPECT_STREQ(a->getCaption(), "Alt");
+  EXPECT_TRUE(GlobalMap->isModified());
+}

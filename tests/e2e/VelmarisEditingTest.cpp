@@ -231,3 +231,73 @@ TEST_F(VelmarisEditing, WheelZoomsAboutThePanelCentre) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Captions and names through the input box
+
+TEST_F(VelmarisEditing, F2EditsTheShapeCaptionWithMarkUpAndALineBreak) {
+    std::string log;
+    const int code = play(
+        "move_to A 0.2\nclick\nkey F2\n"
+        "wait_window \"Beschriftung ändern\" 5\nwindow \"Beschriftung ändern\"\n"
+        "key ctrl+a\ntype \"<b>Neu</b> und\"\nkey Return\ntype \"<i>offen\"\n"
+        // Letters that pan the diagram are text inside the dialog.
+        "type \" wasd\"\n"
+        "move_to ok 0.2\nclick\n"
+        "wait_window_closed \"Beschriftung ändern\" 5\nwindow Velmaris\n"
+        "expect canvas.A.node0 0,0\n"
+        "key F1\n",
+        log);
+    EXPECT_EQ(code, 0) << log;
+    // The unbalanced mark-up is stored exactly as typed.
+    EXPECT_NE(log.find("   Caption: <b>Neu</b> und\n<i>offen wasd\n"), std::string::npos) << log;
+}
+
+TEST_F(VelmarisEditing, ShiftF2RenamesAndTheNewNameFindsTheShape) {
+    std::string log;
+    const int code = play(
+        "move_to B 0.2\nclick\nkey shift+F2\n"
+        "wait_window \"Name ändern\" 5\nwindow \"Name ändern\"\n"
+        "expect input B\n"
+        "key ctrl+a\ntype \"Beta\"\nkey Return\n"
+        "wait_window_closed \"Name ändern\" 5\nwindow Velmaris\n"
+        "expect canvas.Beta.node0 300,0\n",
+        log);
+    EXPECT_EQ(code, 0) << log;
+}
+
+TEST_F(VelmarisEditing, EscapeCancelsAndNothingSelectedOpensNothing) {
+    std::string log;
+    const int code = play(
+        "move_to D 0.2\nclick\nkey F2\n"
+        "wait_window \"Beschriftung ändern\" 5\nwindow \"Beschriftung ändern\"\n"
+        "type \"weg damit\"\nkey Escape\n"
+        "wait_window_closed \"Beschriftung ändern\" 5\nwindow Velmaris\n"
+        "key F1\n"
+        // A click on empty canvas clears the selection; F2 then opens no dialog.
+        "move_to @200,150 0.2\nclick\nkey F2\nwait 0.3\n"
+        "wait_window_closed \"Beschriftung ändern\" 0\n"
+        "key shift+F2\nwait 0.3\n"
+        "wait_window_closed \"Name ändern\" 0\n",
+        log);
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("   Caption: D"), std::string::npos) << log;
+    EXPECT_EQ(log.find("weg damit"), std::string::npos) << log;
+}
+
+TEST_F(VelmarisEditing, ConnectionCaptionInAOneLineBox) {
+    std::string log;
+    const int code = play(
+        "move_to AB 0.2\nclick\nkey F2\n"
+        "wait_window \"Beschriftung ändern\" 5\nwindow \"Beschriftung ändern\"\n"
+        "type \"Pfeil\"\n"
+        // In a one-line box Return accepts at once.
+        "key Return\n"
+        "wait_window_closed \"Beschriftung ändern\" 2\nwindow Velmaris\n"
+        "key F2\n"
+        "wait_window \"Beschriftung ändern\" 5\nwindow \"Beschriftung ändern\"\n"
+        "expect input Pfeil\nkey Escape\n"
+        "wait_window_closed \"Beschriftung ändern\" 2\n",
+        log);
+    EXPECT_EQ(code, 0) << log;
+}
