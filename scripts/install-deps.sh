@@ -6,12 +6,13 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfreetype-dev
-  libcairo2-dev libpango1.0-dev libmxml-dev libsimpleini-dev libutfcpp-dev
+  libcairo2-dev libpng-dev libpango1.0-dev libmxml-dev libsimpleini-dev libutfcpp-dev
   libboost-filesystem-dev libboost-thread-dev libboost-chrono-dev libboost-system-dev
   valgrind
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   ttf-bitstream-vera fonts-dejavu-core
+  desktop-file-utils libxml2-utils shared-mime-info groff-base dpkg-dev file
 )
 
 missing=()

@@ -1,8 +1,11 @@
 // Draws the 20 x 20 tool bar icons of the main window with Cairo and writes them as
-// PNG files into the directory given as the only argument (data/icons of the source
-// tree). Run it again after changing a picture:
+// PNG files into the directory given as the first argument (data/icons of the source
+// tree). With a second directory (data/desktop) it also draws the application icon
+// for the desktop menu, as a scalable SVG and a 48 x 48 PNG. Run it again after
+// changing a picture:
 //   g++ -std=c++20 scripts/make_icons.cpp $(pkg-config --cflags --libs cairo) -o /tmp/make_icons
-//   /tmp/make_icons data/icons
+//   /tmp/make_icons data/icons data/desktop
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <cmath>
@@ -124,6 +127,86 @@ void resize(cairo_t* cr) {
   cairo_fill(cr);
 }
 
+// The application icon on a 48 x 48 grid: a rectangle joined to a circle by a
+// connection with a corner and an arrow head, and to a diamond, on a light tile.
+void application(cairo_t* cr) {
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+
+  // Tile with rounded corners.
+  const double r = 8, x0 = 2, y0 = 2, x1 = 46, y1 = 46;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  cairo_set_source_rgb(cr, 0.93, 0.96, 0.99);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.25, 0.35, 0.5);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+
+  // Connections first, so that the shapes cover their ends.
+  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+  cairo_set_line_width(cr, 2);
+  cairo_move_to(cr, 15, 20);
+  cairo_line_to(cr, 15, 34);
+  cairo_line_to(cr, 22, 34);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 23, 14);
+  cairo_line_to(cr, 29, 14);
+  cairo_stroke(cr);
+  // Arrow head pointing at the circle.
+  cairo_move_to(cr, 27.5, 34);
+  cairo_line_to(cr, 21, 30);
+  cairo_line_to(cr, 21, 38);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+
+  cairo_set_line_width(cr, 2);
+  cairo_rectangle(cr, 7, 8, 16, 12);
+  fill_and_outline(cr, 0.55, 0.75, 0.95);
+  cairo_set_line_width(cr, 2);
+  cairo_move_to(cr, 36, 7);
+  cairo_line_to(cr, 43, 14);
+  cairo_line_to(cr, 36, 21);
+  cairo_line_to(cr, 29, 14);
+  cairo_close_path(cr);
+  fill_and_outline(cr, 0.95, 0.8, 0.45);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 35, 34, 7, 0, 2 * M_PI);
+  fill_and_outline(cr, 0.6, 0.88, 0.6);
+}
+
+bool write_application_icon(const std::string& dir) {
+  bool ok = true;
+  cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
+  cairo_t* cr = cairo_create(png);
+  application(cr);
+  cairo_destroy(cr);
+  const std::string pngPath = dir + "/velmaris48x48.png";
+  if (cairo_surface_write_to_png(png, pngPath.c_str()) != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "cannot write %s\n", pngPath.c_str());
+    ok = false;
+  }
+  cairo_surface_destroy(png);
+
+  const std::string svgPath = dir + "/velmaris.svg";
+  cairo_surface_t* svg = cairo_svg_surface_create(svgPath.c_str(), 48, 48);
+  cairo_svg_surface_set_document_unit(svg, CAIRO_SVG_UNIT_PX);
+  cr = cairo_create(svg);
+  application(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(svg);
+  if (cairo_surface_status(svg) != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "cannot write %s\n", svgPath.c_str());
+    ok = false;
+  }
+  cairo_surface_destroy(svg);
+  return ok;
+}
+
 bool write_icon(const std::string& dir, const char* name, const std::function<void(cairo_t*)>& draw) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
   cairo_t* cr = cairo_create(s);
@@ -139,8 +222,8 @@ bool write_icon(const std::string& dir, const char* name, const std::function<vo
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR [APPLICATION_ICON_DIR]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
@@ -153,5 +236,6 @@ int main(int argc, char** argv) {
   ok &= write_icon(dir, "polygon20x20.png", polygon);
   ok &= write_icon(dir, "image20x20.png", image);
   ok &= write_icon(dir, "resize20x20.png", resize);
+  if (argc == 3) ok &= write_application_icon(argv[2]);
   return ok ? 0 : 1;
 }

@@ -17,6 +17,8 @@
 #include "Error.h"
 #include "GuiEngine.h"
 #include "SafeFile.h"
+#include "RuntimePaths.h"
+#include "Settings.h"
 #include "corekitc.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +27,11 @@ const char* const kUsageText =
     "Usage: app --log <logfile> --testmode --window-size <WxH|fullscreen>\n"
     "           --demo <screenplay> --demo-speed <factor> [file.vlm]\n"
     "  --testmode  plays demo/rundgang.demo (or --demo) and exits:\n"
-    "              0 = played to the end, 1 = failed, 2 = invalid call\n";
+    "              0 = played to the end, 1 = failed, 2 = invalid call\n"
+    "       app --export <out.png|out.svg|out.pdf> [--export-scale <factor>]\n"
+    "           [--export-background white|none] file.vlm\n"
+    "  --export    draws the diagram into the file and exits, without a window:\n"
+    "              0 = written, 1 = cannot write, 2 = invalid call\n";
 
 namespace {
 
@@ -139,6 +145,25 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     SDL_Log("%s, Build %s", kProductVersion, kBuildStamp);
 
     ctx.executableDir = executableDir();
+    // Beside the executable in the build folder, else ../share/velmaris of an
+    // installed program; the screenplay, icons and font are found there.
+    const RuntimePaths runtimePaths = locateRuntimePaths(ctx.executableDir);
+
+    // Export mode: no screenplay, no window, no change of directory.
+    if (ctx.commandLine.hasOption("export") || ctx.commandLine.hasFlag("export")) {
+        for (const std::string& arg : ctx.commandLine.getArguments())
+            ctx.files.push_back(absoluteUtf8(arg));
+        if (!hooks.runExport) {
+            SDL_Log("--export ist in diesem Programm nicht verfügbar");
+            return 2;
+        }
+        try {
+            return hooks.runExport(ctx);
+        } catch (const corekit::Error& e) {
+            CK_ERROR("%s", e.getErrorMsg().c_str());
+            return 1;
+        }
+    }
 
     // An empty "--demo" value names no screenplay: it counts as not given, so
     // that test mode still needs a screenplay to play instead of running on.
@@ -146,9 +171,9 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     if (!demo.empty()) {
         ctx.screenplay = absoluteUtf8(demo);
     } else if (ctx.testMode) {
-        ctx.screenplay = findTestScreenplay(ctx.executableDir).string();
+        ctx.screenplay = findTestScreenplay(runtimePaths.dataDir).string();
         if (ctx.screenplay.empty()) {
-            SDL_Log("--testmode: demo/rundgang.demo nicht gefunden (neben %s)", ctx.executableDir.c_str());
+            SDL_Log("--testmode: demo/rundgang.demo nicht gefunden (neben %s)", runtimePaths.dataDir.c_str());
             return 2;
         }
     }
@@ -163,10 +188,11 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
     for (const std::string& arg : ctx.commandLine.getArguments())
         ctx.files.push_back(absoluteUtf8(arg));
 
-    if (!ctx.executableDir.empty()) {
-        if (chdir(ctx.executableDir.c_str()) != 0)
-            SDL_Log("Kann nicht nach %s wechseln: %s", ctx.executableDir.c_str(), strerror(errno));
+    if (!runtimePaths.dataDir.empty()) {
+        if (chdir(runtimePaths.dataDir.c_str()) != 0)
+            SDL_Log("Kann nicht nach %s wechseln: %s", runtimePaths.dataDir.c_str(), strerror(errno));
     }
+    setSettingsFolder(runtimePaths.settingsFolder);
 
     if (ctx.testMode)
         SDL_Log("Testmodus: Drehbuch %s", ctx.screenplay.c_str());

@@ -23,8 +23,9 @@ struct EntryContext {
     bool testMode = false;
     // Value of "--log" (empty: none).
     std::string logFile;
-    // Directory of the executable, now also the working directory; empty when
-    // it could not be determined.
+    // Directory of the executable; empty when it could not be determined. It
+    // is also the working directory, except for an installed program, which
+    // works in its data folder PREFIX/share/velmaris.
     std::filesystem::path executableDir;
     // Absolute path of the screenplay to play ("--demo", or the default
     // screenplay in test mode); empty when there is none.
@@ -52,11 +53,16 @@ struct EntryHooks {
     // ends after the start-up with an info line (exit code 0, in test mode 1,
     // since no screenplay was played).
     std::function<int(EntryContext&)> runApplication;
+    // Runs the export mode ("--export" given) instead of the application and
+    // returns the exit code. Called before the working directory changes,
+    // with the file arguments already absolute. Left empty in programs that
+    // cannot export: "--export" is then refused as an invalid call.
+    std::function<int(EntryContext&)> runExport;
 };
 
 // Runs the whole start-up and then hooks.runApplication; returns the process
 // exit code: 0 for "--help", 2 for an invalid call (test mode without a
-// screenplay), else the application's code.
+// screenplay), else the export's or the application's code.
 int runEntryPoint(int argc, char** argv, const EntryHooks& hooks);
 
 // The usage text printed by "--help".

@@ -1,6 +1,7 @@
 // Settings: the user's persistent settings ("velmaris.ini" in the working
-// directory) and the grid spacing the editor snaps to. One instance,
-// GlobalSettings, owned by the main window object.
+// directory, or in the folder given to setSettingsFolder) and the grid spacing
+// the editor snaps to. One instance, GlobalSettings, owned by the main window
+// object.
 #pragma once
 
 #include <string>
@@ -23,8 +24,8 @@ public:
     std::string mWorkspaceFilename;
     std::string mInitScript;
     std::string mScratchScript;
-    // Directory prefix of the settings file in log lines; empty, so the file
-    // is "velmaris.ini" in the working directory.
+    // Folder of the settings file, ending in '/', taken from settingsFolder()
+    // at construction; empty for "velmaris.ini" in the working directory.
     std::string mIniPath;
     bool mShowRaster;
     // Snapping on: grid spacing 10, otherwise 1.
@@ -52,4 +53,16 @@ public:
 
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
+
+private:
+    // A failed write has been reported; later failures stay silent.
+    bool mWriteFailureReported = false;
 };
+
+// Chooses the folder of the settings file for every Settings constructed
+// afterwards: empty (the default) for the working directory, else a folder
+// path, to which a '/' is added when it lacks one. The folder is created when
+// the settings are first written. Called by the entry point before the main
+// window object exists.
+void setSettingsFolder(const std::string& folder);
+const std::string& settingsFolder();

@@ -60,11 +60,13 @@ void DrawDiagram(cairo_t* cr, const Map& map, const DiagramTransform& transform,
     gfx_scale(cr, transform.scale, transform.scale);
     gfx_translate(cr, transform.translateX, transform.translateY);
 
-    gfx_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    gfx_set_source_rgba(cr, 1, 1, 1, 1);
-    gfx_paint(cr);
-    gfx_restore(cr);
+    if (options.background) {
+        gfx_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        gfx_set_source_rgba(cr, 1, 1, 1, 1);
+        gfx_paint(cr);
+        gfx_restore(cr);
+    }
 
     if (options.grid && transform.scale > 0.5 && transform.scale < 5)
         draw_world_grid_fast(cr, options.width, options.height, 10.0, 10.0, 10, 0.9, 0.7);

@@ -22,6 +22,9 @@ struct DiagramTransform {
 };
 
 struct DiagramRenderOptions {
+    // Paint the whole target white first; off, the drawing goes onto what the
+    // target holds (a transparent export, or a measurement of the ink).
+    bool background = true;
     // The grid of 10 units with a darker line every 100; drawn only at the
     // zoom levels where it helps (scale above 0.5 and below 5).
     bool grid = true;

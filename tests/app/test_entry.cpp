@@ -183,6 +183,33 @@ TEST_F(LogCapture, ApplicationGetsThePreparedContextAndItsResultIsTheExitCode)
     EXPECT_TRUE(std::regex_search(log(), std::regex(R"(: runEntryPoint info: Starting Velmaris\n$)"))) << log();
 }
 
+TEST_F(LogCapture, ExportRunsInsteadOfTheApplicationBeforeTheDirectoryChanges)
+{
+    fs::path start = fs::temp_directory_path();
+    fs::current_path(start);
+    // Test mode without a screenplay would be refused; the export comes first.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--export", "out.png", "rel/d.vlm", "--testmode"},
+                                                 std::vector<std::string>{"rel/d.vlm", "--export"}}) {
+        Args a(args);
+        EntryHooks hooks;
+        bool exported = false;
+        hooks.runApplication = [&](EntryContext&) { ADD_FAILURE() << "the editor ran"; return 5; };
+        hooks.runExport = [&](EntryContext& ctx) {
+            exported = true;
+            EXPECT_EQ(ctx.files, (std::vector<std::string>{(start / "rel/d.vlm").string()}));
+            EXPECT_EQ(fs::current_path(), start);
+            return 4;
+        };
+        EXPECT_EQ(runEntryPoint(a.argc(), a.argv(), hooks), 4) << args[0];
+        EXPECT_TRUE(exported) << args[0];
+        // A program that cannot export refuses the call.
+        EntryHooks editorOnly;
+        editorOnly.runApplication = hooks.runApplication;
+        EXPECT_EQ(runEntryPoint(a.argc(), a.argv(), editorOnly), 2) << args[0];
+    }
+    EXPECT_EQ(log().find("Starting Velmaris"), std::string::npos) << log();
+}
+
 TEST_F(LogCapture, TestModeNeverRunsWithoutAScreenplay)
 {
     // An empty --demo value names no screenplay; the default one is searched
@@ -222,7 +249,11 @@ TEST_F(LogCapture, HelpPrintsOnlyTheUsage)
               "Usage: app --log <logfile> --testmode --window-size <WxH|fullscreen>\n"
               "           --demo <screenplay> --demo-speed <factor> [file.vlm]\n"
               "  --testmode  plays demo/rundgang.demo (or --demo) and exits:\n"
-              "              0 = played to the end, 1 = failed, 2 = invalid call\n");
+              "              0 = played to the end, 1 = failed, 2 = invalid call\n"
+              "       app --export <out.png|out.svg|out.pdf> [--export-scale <factor>]\n"
+              "           [--export-background white|none] file.vlm\n"
+              "  --export    draws the diagram into the file and exits, without a window:\n"
+              "              0 = written, 1 = cannot write, 2 = invalid call\n");
     EXPECT_EQ(log(), "");
     EXPECT_FALSE(fs::exists(mStartDir / "never-created.txt"));
 }

@@ -40,7 +40,11 @@ const char* const kUsage =
     "Usage: app --log <logfile> --testmode --window-size <WxH|fullscreen>\n"
     "           --demo <screenplay> --demo-speed <factor> [file.vlm]\n"
     "  --testmode  plays demo/rundgang.demo (or --demo) and exits:\n"
-    "              0 = played to the end, 1 = failed, 2 = invalid call\n";
+    "              0 = played to the end, 1 = failed, 2 = invalid call\n"
+    "       app --export <out.png|out.svg|out.pdf> [--export-scale <factor>]\n"
+    "           [--export-background white|none] file.vlm\n"
+    "  --export    draws the diagram into the file and exits, without a window:\n"
+    "              0 = written, 1 = cannot write, 2 = invalid call\n";
 
 // A log line written through SDL while the log file is active.
 const char* const kSdlLine = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} INFO: )";

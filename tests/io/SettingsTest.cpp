@@ -1,5 +1,6 @@
 // The settings file: what a run leaves in "velmaris.ini" at start and at exit,
-// read back byte for byte in a temporary working directory.
+// read back byte for byte in a temporary working directory, or in a settings
+// folder of its own.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "Settings.h"
+#include "corekitc.h"
 #include "ShapeRectangle.h"
 #include "SnapGrid.h"
 
@@ -152,4 +154,99 @@ TEST_F(SettingsFile, ShapesSnapToTheSettingsGrid)
     EXPECT_DOUBLE_EQ(stepY, 0);
     ReleaseSnapGrid(&settings.mRasterX);
     EXPECT_EQ(SnapGridSpacing(true), 10);
+}
+
+namespace {
+
+// The settings in a folder of their own (an installed program's user folder),
+// with the debug log captured in a temporary file.
+class SettingsFolder : public SettingsFile {
+protected:
+    void SetUp() override
+    {
+        SettingsFile::SetUp();
+        mLog = tmpfile();
+        ASSERT_NE(mLog, nullptr);
+        mSavedOut = corekit_debug_out;
+        ckSetDebugOut(mLog);
+    }
+    void TearDown() override
+    {
+        setSettingsFolder("");
+        ckSetDebugOut(mSavedOut);
+        fclose(mLog);
+        SettingsFile::TearDown();
+    }
+    std::string log()
+    {
+        fflush(mLog);
+        rewind(mLog);
+        std::string text;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, mLog)) > 0)
+            text.append(buffer, n);
+        return text;
+    }
+    static std::string readFrom(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static int count(const std::string& text, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    FILE* mLog = nullptr;
+    FILE* mSavedOut = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SettingsFolder, FileLivesInTheChosenFolderWhichIsCreated)
+{
+    // No trailing slash: one is added. Two levels that do not exist yet.
+    const fs::path folder = mDir / "config" / "velmaris";
+    setSettingsFolder(folder.string());
+    EXPECT_EQ(settingsFolder(), folder.string() + "/");
+    {
+        Settings settings;
+        EXPECT_EQ(settings.mIniPath, folder.string() + "/");
+        settings.mLastOpenPath = "/plaene";
+    }
+    EXPECT_EQ(readFrom(folder / "velmaris.ini"), pathSectionAtExit("/plaene", ""));
+    EXPECT_FALSE(fs::exists(mDir / "velmaris.ini"));
+    const std::string text = log();
+    EXPECT_NE(text.find("Reading settings from " + folder.string() + "/velmaris.ini"), std::string::npos) << text;
+    EXPECT_NE(text.find("Writing settings to " + folder.string() + "/velmaris.ini"), std::string::npos) << text;
+    EXPECT_EQ(count(text, "Could not write settings file"), 0) << text;
+
+    // The next run reads what the last one wrote.
+    Settings again;
+    EXPECT_EQ(again.mLastOpenPath, "/plaene");
+}
+
+TEST_F(SettingsFolder, UnwritableFileIsReportedOnceAndTheDefaultsStay)
+{
+    // A regular file where the folder should be: the folder cannot be made
+    // and nothing can be written, whoever runs the test.
+    writeFile("kein Ordner");
+    setSettingsFolder((mDir / "velmaris.ini" / "velmaris").string());
+    {
+        Settings settings;
+        EXPECT_EQ(settings.mLastOpenPath, "");
+        EXPECT_EQ(settings.mRasterX, 10);
+        settings.mLastOpenPath = "/verloren";
+        settings.reload();
+    }
+    const std::string text = log();
+    EXPECT_EQ(count(text, "Could not write settings file"), 1) << text;
+    EXPECT_NE(text.find("warn: Could not write settings file " + mDir.string() + "/velmaris.ini/velmaris/velmaris.ini"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(readFile(), "kein Ordner");
 }

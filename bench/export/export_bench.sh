@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Whole-process export timings: Velmaris against Dia (PNG, SVG, PDF) and
+# Graphviz neato (SVG) on the same N-box grid, median of 5 runs each, with
+# the ratio Velmaris / peer and the peak resident memory of both.
+#   bench/export/export_bench.sh [build-dir] [N...]      (default: build 2000 10000)
+# Needs the Debian packages dia and graphviz (benchmark only).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${1:-build}"; shift || true
+sizes=("$@"); [ ${#sizes[@]} -eq 0 ] && sizes=(2000 10000)
+runs=5
+
+velmaris="$build/bin/velmaris"
+gen="$build/bin/make_export_grid"
+stats="$build/bin/proc_stats"
+for tool in "$velmaris" "$gen" "$stats"; do
+  [ -x "$tool" ] || { echo "missing $tool: build first (cmake --build $build)" >&2; exit 2; }
+done
+command -v dia >/dev/null || { echo "dia is not installed (apt-get install dia)" >&2; exit 2; }
+command -v neato >/dev/null || { echo "graphviz is not installed (apt-get install graphviz)" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Dia wants a writable home and must not find a display.
+export HOME="$work/home"; mkdir -p "$HOME"
+unset DISPLAY
+
+# median_of "<cmd...>": runs the command $runs times; prints "median_seconds median_rss_kib".
+median_of() {
+  local lines=() i
+  for ((i = 0; i < runs; i++)); do
+    local line; line=$("$stats" "$@")
+    local code=${line##* }
+    if [ "$code" != 0 ]; then echo "failed ($code): $*" >&2; exit 1; fi
+    lines+=("$line")
+  done
+  printf '%s\n' "${lines[@]}" | awk '{t[NR]=$1; m[NR]=$2} END {
+    n=asort(t); asort(m); printf "%.3f %d\n", t[int((n+1)/2)], m[int((n+1)/2)] }'
+}
+
+printf '%-6s %-4s %10s %10s %8s %12s %12s\n' N fmt velmaris_s peer_s ratio velmaris_MiB peer_MiB
+for n in "${sizes[@]}"; do
+  "$gen" "$n" "$work/grid.vlm" "$work/grid.dia" "$work/grid.dot"
+  for fmt in png svg pdf; do
+    read -r vt vm < <(median_of "$velmaris" --export "$work/v.$fmt" "$work/grid.vlm")
+    read -r dt dm < <(median_of dia -n -t "cairo-$fmt" -e "$work/d.$fmt" "$work/grid.dia")
+    printf '%-6s %-4s %10.3f %10.3f %8.2f %12.1f %12.1f   (Dia)\n' "$n" "$fmt" "$vt" "$dt" \
+      "$(awk -v a="$vt" -v b="$dt" 'BEGIN{print a/b}')" "$(awk -v k="$vm" 'BEGIN{print k/1024}')" \
+      "$(awk -v k="$dm" 'BEGIN{print k/1024}')"
+    if [ "$fmt" = svg ]; then
+      read -r gt gm < <(median_of neato -n2 -Tsvg -o "$work/g.svg" "$work/grid.dot")
+      printf '%-6s %-4s %10.3f %10.3f %8.2f %12.1f %12.1f   (Graphviz neato)\n' "$n" "$fmt" "$vt" "$gt" \
+        "$(awk -v a="$vt" -v b="$gt" 'BEGIN{print a/b}')" "$(awk -v k="$vm" 'BEGIN{print k/1024}')" \
+        "$(awk -v k="$gm" 'BEGIN{print k/1024}')"
+    fi
+  done
+done
