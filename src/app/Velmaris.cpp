@@ -118,9 +118,11 @@ int canvas_frame_rate(SDL_Window* window, int loopFps) {
 #endif
 #endif
 
+#if !defined(VELMARIS_SANITIZED)
 // A map left to the end of the process stays reachable from here, so leak
 // checkers do not count it as lost.
 Map* map_left_to_process_end = nullptr;
+#endif
 
 // True when the map is left to the end of the process (see Velmaris::setQuickExit).
 bool leaveMapToProcessEnd(Map* map, bool quickExit) {
