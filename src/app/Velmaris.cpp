@@ -1,6 +1,7 @@
 #include "Velmaris.h"
 
 #include "DocumentCommands.h"
+#include "ExportCommand.h"
 #include "GuiMenu.h"
 #include "GuiMenuBar.h"
 #include "GuiMenuItem.h"
@@ -185,6 +186,7 @@ Velmaris::Velmaris() : GuiEngine(), mDocument(nullptr), mVelmarisPanel(nullptr),
   setFramesOnDemand(true);
   mVelmarisPanel->setName("canvas");
   mDocuments = std::make_unique<DocumentCommands>(this, mVelmarisPanel, mDocument);
+  mExport = std::make_unique<ExportCommand>(this, mDocument);
 
   buildMenus(MainAppWindow);
 
@@ -209,6 +211,7 @@ void Velmaris::buildMenus(AppWindow* window) {
       (new GuiMenuItem(FileSaveAs, "Speichern unter...", false, nullptr))
           ->setName("file_save_as")
           ->setShortcut("Strg+Umschalt+S"),
+      (new GuiMenuItem(FileExport, "Exportieren...", false, nullptr))->setName("file_export")->setShortcut("Strg+E"),
       (new GuiMenuItem(AppQuit, "Beenden", false, nullptr))->setName("file_quit")->setShortcut("Strg+Q"),
   };
   menubar1->addTopMenu("&Datei", file);
@@ -310,6 +313,7 @@ void Velmaris::showViewMode() {
 
 Velmaris::~Velmaris() {
   if (mVelmarisPanel) mVelmarisPanel->mOnQuitRequested = nullptr;
+  mExport.reset();
   mDocuments.reset();
   if (MainAppWindow && MainAppWindow->main_window) {
     // The menus of the bar belong to the application, not to the root: close them
@@ -444,6 +448,7 @@ void Velmaris::handleCommand(GuiEvent& event) {
     case FileOpen: mDocuments->open(); break;
     case FileSave: mDocuments->save(); break;
     case FileSaveAs: mDocuments->saveAs(); break;
+    case FileExport: startExport(); break;
     default:
       if (runEditCommand(id)) break;
       if (id >= RecentFile1 && id <= RecentFileLast) mDocuments->openRecent(id - RecentFile1);
@@ -466,6 +471,7 @@ bool Velmaris::handleShortcut(const SDL_Keysym& key) {
       else mDocuments->save();
       break;
     case SDLK_q: mDocuments->quit(); break;
+    case SDLK_e: startExport(); break;
     case SDLK_z: runEditCommand(shift ? EditRedo : EditUndo); break;
     case SDLK_y: runEditCommand(EditRedo); break;
     case SDLK_x: runEditCommand(EditCut); break;
@@ -476,6 +482,12 @@ bool Velmaris::handleShortcut(const SDL_Keysym& key) {
     default: break;
   }
   return true;
+}
+
+void Velmaris::startExport() {
+  // Not while a question or chooser of the file commands waits for its answer.
+  if (!mExport || (mDocuments && mDocuments->busy())) return;
+  mExport->start();
 }
 
 bool Velmaris::onCloseRequested(AppWindow* window) {
@@ -502,6 +514,7 @@ void Velmaris::onEvent(AppWindow* window, GuiEvent& event) {
     if (mVelmarisPanel) mVelmarisPanel->takeInput(dynamic_cast<GuiInputDialog*>(event.cmd.source));
     // The window goes first: an answer may open the next dialog at once.
     requestDestroy(event.window_id);
+    if (mExport && mExport->takeAnswer(event.cmd.source, event.cmd.source_id)) return;
     if (mDocuments) mDocuments->takeAnswer(event.cmd.source, event.cmd.source_id);
     return;
   }

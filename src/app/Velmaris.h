@@ -18,6 +18,7 @@
 #include <vector>
 
 class DocumentCommands;
+class ExportCommand;
 
 class GuiMenuBar;
 class GuiMenu;
@@ -36,6 +37,7 @@ class Velmaris : public GuiEngine {
     FileOpen = 258,
     FileSave = 259,
     FileSaveAs = 260,
+    FileExport = 261,
     FileQuit = 511,
     EditUndo = 513,
     EditRedo = 514,
@@ -82,6 +84,8 @@ class Velmaris : public GuiEngine {
   VelmarisPanel* panel() const { return mVelmarisPanel; }
   // The file commands and the safe keeping of the document.
   DocumentCommands* documents() const { return mDocuments.get(); }
+  // "Exportieren..." of the File menu.
+  ExportCommand* exporter() const { return mExport.get(); }
   // The window's close button asks about unsaved changes first.
   bool onCloseRequested(AppWindow* window) override;
   // Loads the diagram named at start (through the panel, as the entry point expects)
@@ -113,7 +117,10 @@ class Velmaris : public GuiEngine {
   bool handleShortcut(const SDL_Keysym& key);
   // Runs an item of the Edit menu on the editor panel; false for other ids.
   bool runEditCommand(int id);
+  // Opens the export chooser unless a dialog of the file commands is open.
+  void startExport();
 
   std::unique_ptr<DocumentCommands> mDocuments;
+  std::unique_ptr<ExportCommand> mExport;
   bool mStarted = false;  // the first frame has offered the recovery
 };

@@ -146,7 +146,12 @@ ExportResult DiagramExporter::run(const std::string& diagramPath)
     return write(map);
 }
 
-ExportResult DiagramExporter::write(Map& map)
+ExportResult DiagramExporter::exportMap(const Map& map)
+{
+    return write(map);
+}
+
+ExportResult DiagramExporter::write(const Map& map)
 {
     ExportResult result;
     const double scale = mOptions.scale;
@@ -166,12 +171,13 @@ ExportResult DiagramExporter::write(Map& map)
     const double maxSide = double(png ? MAX_PNG_SIDE : MAX_VECTOR_SIDE);
     if (!(widthD <= maxSide && heightD <= maxSide) || (png && widthD * heightD > double(MAX_PNG_PIXELS))) {
         result.exitCode = 2;
-        result.message = "--export: die Seite wäre " +
-                         (std::isfinite(widthD * heightD) ? formatSize((long long)widthD, (long long)heightD)
-                                                          : std::string("unendlich")) +
-                         " groß (höchstens " + std::to_string((long long)maxSide) +
-                         (png ? " je Seite und " + std::to_string(MAX_PNG_PIXELS) + " Pixel" : std::string(" je Seite")) +
-                         "); --export-scale verkleinern";
+        result.reason = "die Seite wäre " +
+                        (std::isfinite(widthD * heightD) ? formatSize((long long)widthD, (long long)heightD)
+                                                         : std::string("unendlich")) +
+                        " groß (höchstens " + std::to_string((long long)maxSide) +
+                        (png ? " je Seite und " + std::to_string(MAX_PNG_PIXELS) + " Pixel" : std::string(" je Seite")) +
+                        ")";
+        result.message = "--export: " + result.reason + "; --export-scale verkleinern";
         return result;
     }
     const int width = static_cast<int>(widthD);
@@ -182,6 +188,7 @@ ExportResult DiagramExporter::write(Map& map)
     AtomicFile file(mOptions.outputPath);
     auto writeFailed = [&](const std::string& reason) {
         result.exitCode = 1;
+        result.reason = reason;
         result.message = "Kann \"" + mOptions.outputPath + "\" nicht schreiben: " + reason;
         return result;
     };

@@ -20,6 +20,10 @@ struct ExportResult {
     int exitCode = 2;
     // German operator message for the outcome.
     std::string message;
+    // Why it failed, without the file name: the system's text for a file
+    // that cannot be written, the German reason for a refused page. Empty
+    // when written.
+    std::string reason;
     // Page size in device units (pixels for PNG and SVG, points for PDF).
     long long width = 0;
     long long height = 0;
@@ -56,6 +60,11 @@ public:
     // the result carries the exit code and the message.
     ExportResult run(const std::string& diagramPath);
 
+    // Writes the export of a diagram that is already loaded (the editor's
+    // open document). Reads the map only: selection, revision and modified
+    // state stay as they are.
+    ExportResult exportMap(const Map& map);
+
     // Draws every shape and connection of `map` on `cr` at `scale`, after
     // the transform already on `cr`, as the editor draws them without its
     // background, grid and marks.
@@ -65,7 +74,7 @@ public:
     static InkBox measure(const Map& map, double scale);
 
 private:
-    ExportResult write(Map& map);
+    ExportResult write(const Map& map);
 
     ExportOptions mOptions;
     size_t mBandBudget;

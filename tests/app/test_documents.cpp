@@ -187,9 +187,10 @@ TEST_F(DocumentTest, FileMenuShowsShortcutsRightAligned) {
   GuiMenu* file = menubar1->mTopMenus[0].menu;
   const std::pair<const char*, const char*> expected[] = {
       {"file_new", "Strg+N"}, {"file_open", "Strg+O"}, {"file_recent", ""},
-      {"file_save", "Strg+S"}, {"file_save_as", "Strg+Umschalt+S"}, {"file_quit", "Strg+Q"}};
-  ASSERT_EQ(file->mItems.size(), 6u);
-  for (size_t i = 0; i < 6; ++i) {
+      {"file_save", "Strg+S"}, {"file_save_as", "Strg+Umschalt+S"}, {"file_export", "Strg+E"},
+      {"file_quit", "Strg+Q"}};
+  ASSERT_EQ(file->mItems.size(), 7u);
+  for (size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(file->mItems[i]->mName, expected[i].first);
     EXPECT_EQ(file->mItems[i]->mShortcut, expected[i].second);
   }

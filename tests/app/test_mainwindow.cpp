@@ -169,9 +169,10 @@ TEST_F(MainWindowTest, BuildsWindowPanelMenuAndToolBar) {
                         {0, "Z&uletzt verwendet", "file_recent", true},
                         {259, "Speichern", "file_save", false},
                         {260, "Speichern unter...", "file_save_as", false},
+                        {261, "Exportieren...", "file_export", false},
                         {65535, "Beenden", "file_quit", false}};
-  ASSERT_EQ(file->mItems.size(), 6u);
-  for (size_t i = 0; i < 6; ++i) {
+  ASSERT_EQ(file->mItems.size(), 7u);
+  for (size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(file->mItems[i]->mId, items[i].id);
     EXPECT_EQ(file->mItems[i]->mLabel, items[i].label);
     EXPECT_EQ(file->mItems[i]->mName, items[i].name);
@@ -330,7 +331,7 @@ TEST_F(MainWindowTest, OnlyTheQuitItemEndsTheApplication) {
     int upPresses;  // from no highlight, Up reaches the last item first
     bool quits;
   };
-  const Case cases[] = {{6, false} /* Neu */, {1, true} /* Beenden */};
+  const Case cases[] = {{7, false} /* Neu */, {1, true} /* Beenden */};
   for (const Case& c : cases) {
     app->mQuitRequested = false;
     key(SDLK_d, KMOD_RALT);
