@@ -149,10 +149,13 @@ TEST_F(VelmarisProgram, TestModePlaysTheGuidedTourToItsEnd) {
       << out.log;
   EXPECT_TRUE(logLineEndsWith(out.log, "INFO: Testmodus: bestanden")) << out.log;
   EXPECT_EQ(out.log.find("Demo-Fehler"), std::string::npos) << out.log;
+  // The tour exports the diagram through the File menu.
+  EXPECT_NE(out.log.find("Exported /tmp/velmaris-rundgang.png"), std::string::npos) << out.log;
   // The settings file is written when the program ends: only the "Path" section.
   const std::string ini = readFile(mDir / "velmaris.ini");
   EXPECT_NE(ini.find("[Path]"), std::string::npos) << ini;
   EXPECT_NE(ini.find("RecentFile10"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("LastExportPath = /tmp\n"), std::string::npos) << ini;
   EXPECT_EQ(ini.find("720"), std::string::npos) << ini;
 }
 
