@@ -56,6 +56,8 @@ int runExport(EntryContext& ctx)
     std::signal(SIGXFSZ, SIG_IGN);
 
     DiagramExporter exporter(options);
+    // The process ends with the export: the diagram need not be freed first.
+    exporter.setLeaveMapToProcessEnd(true);
     ExportResult result = exporter.run(ctx.files.front());
     SDL_Log("%s", result.message.c_str());
     return result.exitCode;

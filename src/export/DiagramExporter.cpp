@@ -17,6 +17,7 @@
 
 #include "AtomicFile.h"
 #include "DiagramRenderer.h"
+#include "FarZoomDrawing.h"
 #include "Connection.h"
 #include "Map.h"
 #include "MapLayer.h"
@@ -56,6 +57,82 @@ cairo_status_t writeToAtomicFile(void* closure, const unsigned char* data, unsig
     return CAIRO_STATUS_SUCCESS;
 }
 
+// One object of the diagram as the renderer draws it.
+using DrawObject = std::function<void(cairo_t*)>;
+
+// The objects in the renderer's order: the shapes of every layer from the
+// bottom up, then the connections.
+std::vector<DrawObject> objectsInDrawingOrder(const Map& map)
+{
+    std::vector<DrawObject> objects;
+    for (MapLayer* layer : map.mMapLayer)
+        for (auto it = layer->mShapes.rbegin(); it != layer->mShapes.rend(); ++it) {
+            Shape* shape = *it;
+            objects.push_back([shape](cairo_t* cr) { shape->draw(cr); });
+        }
+    for (MapLayer* layer : map.mMapLayer)
+        for (Connection* connection : layer->mConnections)
+            objects.push_back([connection](cairo_t* cr) { connection->draw(cr); });
+    return objects;
+}
+
+// A run of consecutive objects and the box their ink covers, in the device
+// units of the measurement (see InkBox).
+struct InkedBatch {
+    size_t first = 0;
+    size_t end = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// The ink of all objects at `scale`; with `batches`, also the box of each
+// run of objects that draws any ink.
+InkBox measureBatches(const std::vector<DrawObject>& objects, double scale, std::vector<InkedBatch>* batches)
+{
+    // Objects are measured a few at a time, each batch on a recording of its
+    // own: Cairo's ink measurement gathers every drawing operation in one
+    // region, which costs time growing with the square of their number.
+    constexpr size_t BATCH = 16;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool any = false;
+    for (size_t first = 0; first < objects.size(); first += BATCH) {
+        const size_t end = std::min(objects.size(), first + BATCH);
+        SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+        ContextPtr cr(cairo_create(recording.get()));
+        applyHalfPixel(cr.get());
+        cairo_scale(cr.get(), scale, scale);
+        // Cairo bounds a stroke with mitred corners by ten times its width
+        // unless the mitres are off; the measured strokes then count their
+        // half width, which is what every straight or rounded edge covers.
+        // The few sharp corners that reach further stay well inside the margin.
+        cairo_set_miter_limit(cr.get(), 0.0);
+        for (size_t i = first; i < end; ++i)
+            objects[i](cr.get());
+        cr.reset();
+        double x, y, w, h;
+        cairo_recording_surface_ink_extents(recording.get(), &x, &y, &w, &h);
+        if (!(w > 0 && h > 0))
+            continue;
+        if (batches)
+            batches->push_back(InkedBatch{first, end, x, y, x + w, y + h});
+        if (!any) {
+            x1 = x, y1 = y, x2 = x + w, y2 = y + h;
+            any = true;
+        } else {
+            x1 = std::min(x1, x), y1 = std::min(y1, y);
+            x2 = std::max(x2, x + w), y2 = std::max(y2, y + h);
+        }
+    }
+    InkBox box;
+    if (any)
+        box = InkBox{x1, y1, x2 - x1, y2 - y1};
+    return box;
+}
+
+// The map of a run whose process ends right after it, left to the end of the
+// process instead of being freed object by object; it stays reachable from
+// here, so leak checkers do not count it as lost.
+Map* map_left_to_process_end = nullptr;
+
 std::string formatSize(long long w, long long h)
 {
     return std::to_string(w) + " x " + std::to_string(h);
@@ -82,55 +159,14 @@ void DiagramExporter::drawDiagram(cairo_t* cr, const Map& map, double scale)
 
 InkBox DiagramExporter::measure(const Map& map, double scale)
 {
-    // Objects are measured a few at a time, each batch on a recording of its
-    // own: Cairo's ink measurement gathers every drawing operation in one
-    // region, which costs time growing with the square of their number.
-    constexpr size_t BATCH = 16;
-    std::vector<std::function<void(cairo_t*)>> objects;
-    for (MapLayer* layer : map.mMapLayer) {
-        for (Shape* shape : layer->mShapes)
-            objects.push_back([shape](cairo_t* cr) { shape->draw(cr); });
-        for (Connection* connection : layer->mConnections)
-            objects.push_back([connection](cairo_t* cr) { connection->draw(cr); });
-    }
-
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    bool any = false;
-    for (size_t first = 0; first < objects.size(); first += BATCH) {
-        SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
-        ContextPtr cr(cairo_create(recording.get()));
-        applyHalfPixel(cr.get());
-        cairo_scale(cr.get(), scale, scale);
-        // Cairo bounds a stroke with mitred corners by ten times its width
-        // unless the mitres are off; the measured strokes then count their
-        // half width, which is what every straight or rounded edge covers.
-        // The few sharp corners that reach further stay well inside the margin.
-        cairo_set_miter_limit(cr.get(), 0.0);
-        for (size_t i = first; i < std::min(objects.size(), first + BATCH); ++i)
-            objects[i](cr.get());
-        cr.reset();
-        double x, y, w, h;
-        cairo_recording_surface_ink_extents(recording.get(), &x, &y, &w, &h);
-        if (!(w > 0 && h > 0))
-            continue;
-        if (!any) {
-            x1 = x, y1 = y, x2 = x + w, y2 = y + h;
-            any = true;
-        } else {
-            x1 = std::min(x1, x), y1 = std::min(y1, y);
-            x2 = std::max(x2, x + w), y2 = std::max(y2, y + h);
-        }
-    }
-    InkBox box;
-    if (any)
-        box = InkBox{x1, y1, x2 - x1, y2 - y1};
-    return box;
+    return measureBatches(objectsInDrawingOrder(map), scale, nullptr);
 }
 
 ExportResult DiagramExporter::run(const std::string& diagramPath)
 {
     ExportResult result;
-    Map map;
+    auto owned = std::make_unique<Map>();
+    Map& map = *owned;
     // Loaded as the editor loads a file.
     map.clear();
     map.clearAllSelections();
@@ -143,7 +179,10 @@ ExportResult DiagramExporter::run(const std::string& diagramPath)
     }
     map.clearAllSelections();
     map.mSelectedConnectionNode = nullptr;
-    return write(map);
+    result = write(map);
+    if (mLeaveMapToProcessEnd)
+        map_left_to_process_end = owned.release();
+    return result;
 }
 
 ExportResult DiagramExporter::exportMap(const Map& map)
@@ -156,7 +195,9 @@ ExportResult DiagramExporter::write(const Map& map)
     ExportResult result;
     const double scale = mOptions.scale;
 
-    InkBox ink = measure(map, scale);
+    const std::vector<DrawObject> objects = objectsInDrawingOrder(map);
+    std::vector<InkedBatch> batches;
+    InkBox ink = measureBatches(objects, scale, &batches);
     if (ink.empty())
         ink = InkBox{};
     // Whole device units around the ink, so the drawing keeps the editor's
@@ -205,10 +246,34 @@ ExportResult DiagramExporter::write(const Map& map)
     };
 
     if (png) {
-        // Drawn once into a recording, which every band replays: captions
-        // are laid out once and bands meet without seams.
-        SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
-        {
+        // Each band draws the objects whose ink reaches into it, batch by
+        // batch in the renderer's order, with the caption layouts the
+        // measurement made. A batch's box grows by the margin, which holds
+        // the sharp corners the measurement leaves out.
+        const double reach = margin + 2;
+        auto drawBatches = [&](cairo_t* cr) {
+            double bx1, by1, bx2, by2;
+            cairo_clip_extents(cr, &bx1, &by1, &bx2, &by2);
+            // Page pixels to the measurement's units: shifted by the page's corner.
+            bx1 += left, bx2 += left, by1 += top, by2 += top;
+            cairo_save(cr);
+            cairo_translate(cr, -left, -top);
+            applyHalfPixel(cr);
+            cairo_scale(cr, scale, scale);
+            for (const InkedBatch& batch : batches) {
+                if (batch.x2 + reach <= bx1 || batch.x1 - reach >= bx2 || batch.y2 + reach <= by1 ||
+                    batch.y1 - reach >= by2)
+                    continue;
+                for (size_t i = batch.first; i < batch.end; ++i)
+                    objects[i](cr);
+            }
+            cairo_restore(cr);
+        };
+        // Zoomed far out the renderer draws shapes in groups of its own: the
+        // page is then drawn once into a recording, which every band replays.
+        SurfacePtr recording;
+        if (UseFarZoomDrawing(scale)) {
+            recording.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
             ContextPtr cr(cairo_create(recording.get()));
             drawPage(cr.get());
         }
@@ -218,6 +283,10 @@ ExportResult DiagramExporter::write(const Map& map)
                                                         : writer.error());
         std::string error;
         auto replay = [&](cairo_t* cr) {
+            if (!recording) {
+                drawBatches(cr);
+                return;
+            }
             cairo_set_source_surface(cr, recording.get(), 0, 0);
             cairo_paint(cr);
         };

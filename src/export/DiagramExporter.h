@@ -56,6 +56,11 @@ public:
     // PngBandRenderer::DEFAULT_BUDGET).
     void setBandBudget(size_t bytes) { mBandBudget = bytes; }
 
+    // A program that ends right after run() sets this: the loaded diagram is
+    // then left to the end of the process instead of being freed object by
+    // object, which takes a noticeable part of a large export. Off by default.
+    void setLeaveMapToProcessEnd(bool on) { mLeaveMapToProcessEnd = on; }
+
     // Loads `diagramPath` and writes the export. Never throws for bad input;
     // the result carries the exit code and the message.
     ExportResult run(const std::string& diagramPath);
@@ -78,4 +83,5 @@ private:
 
     ExportOptions mOptions;
     size_t mBandBudget;
+    bool mLeaveMapToProcessEnd = false;
 };

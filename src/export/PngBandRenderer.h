@@ -19,7 +19,7 @@ public:
     // Largest side of one Cairo image surface.
     static constexpr int MAX_SURFACE_SIDE = 32767;
     // Pixel memory allowed for one band, unless a single row is larger.
-    static constexpr size_t DEFAULT_BUDGET = size_t(64) << 20;
+    static constexpr size_t DEFAULT_BUDGET = size_t(8) << 20;
 
     struct Plan {
         int bandHeight = 0;
@@ -35,9 +35,11 @@ public:
     // Draws the picture and streams it into `writer`, which must have begun
     // and be set for width × height. `draw` gets a context whose origin is the
     // picture's top-left pixel (the tile's offset is already applied and the
-    // tile is clipped); it is called once per tile, on a clear tile, and an
-    // opaque picture gets its white behind the drawing. False with `error` when
-    // a surface cannot be made or the writer fails.
+    // tile is clipped, so cairo_clip_extents tells the part being drawn); it
+    // is called once per tile of each band, on a clear tile, and an opaque
+    // picture gets its white behind the drawing (an opaque writer adds it to
+    // each row). The tile surfaces are made once and reused for every band.
+    // False with `error` when a surface cannot be made or the writer fails.
     static bool render(PngStreamWriter& writer, int width, int height, bool opaqueWhite, size_t budgetBytes,
                        const std::function<void(cairo_t*)>& draw, std::string& error);
 };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstring>
 
 // libpng reports errors by longjmp; every call into it is guarded by setjmp
 // in the function that makes it, and no C++ object with a destructor lives
@@ -80,7 +81,8 @@ bool PngStreamWriter::begin()
         mFailed = true;
         return false;
     }
-    mRowBuffer.resize(static_cast<size_t>(mWidth) * (mAlpha == PngAlpha::Opaque ? 3 : 4));
+    // One spare byte: opaque rows are written four bytes at a time.
+    mRowBuffer.resize(static_cast<size_t>(mWidth) * (mAlpha == PngAlpha::Opaque ? 3 : 4) + 1);
 
     png_structp png = mPng->png;
     png_infop info = mPng->info;
@@ -119,10 +121,17 @@ bool PngStreamWriter::writeArgbRow(const uint32_t* pixels)
     uint8_t* out = mRowBuffer.data();
     if (mAlpha == PngAlpha::Opaque) {
         for (int x = 0; x < mWidth; ++x) {
-            uint32_t p = pixels[x];
-            *out++ = static_cast<uint8_t>(p >> 16);
-            *out++ = static_cast<uint8_t>(p >> 8);
-            *out++ = static_cast<uint8_t>(p);
+            // Over white: each premultiplied channel gains what the alpha
+            // leaves uncovered (exactly what painting white behind it gives;
+            // no channel can carry into the next, as none exceeds the alpha).
+            const uint32_t p = pixels[x];
+            const uint32_t q = p + (255 - (p >> 24)) * 0x010101u;
+            // A R G B as bytes, shifted so that R G B come first; the fourth
+            // byte lands on the next pixel's place (or the buffer's spare
+            // byte) and is overwritten.
+            const uint32_t rgb = __builtin_bswap32(q) >> 8;
+            std::memcpy(out, &rgb, 4);
+            out += 3;
         }
     } else {
         for (int x = 0; x < mWidth; ++x) {

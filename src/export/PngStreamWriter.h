@@ -17,12 +17,16 @@ public:
     static constexpr long long MAX_SIDE = 0x7fffffffLL;
 
     PngStreamWriter(FILE* out, int width, int height, PngAlpha alpha);
+
+    PngAlpha alpha() const { return mAlpha; }
     ~PngStreamWriter();
 
     // Writes the header. False (with error()) when libpng refuses.
     bool begin();
-    // Writes the next row from `width` Cairo ARGB32 pixels. Rows beyond the
-    // height are refused.
+    // Writes the next row from `width` Cairo ARGB32 pixels (premultiplied).
+    // An opaque picture shows them over white, so pixels that are not fully
+    // covered blend with the white as if it had been painted behind them.
+    // Rows beyond the height are refused.
     bool writeArgbRow(const uint32_t* pixels);
     // Writes the end of the stream; every row must have been written.
     bool finish();
