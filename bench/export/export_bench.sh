@@ -26,6 +26,13 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"; mkdir -p "$HOME"
 unset DISPLAY
 
+# medians "<seconds> <rss> <code>"...: the median seconds and the median RSS.
+medians() {
+  local mid=$((($# + 1) / 2))
+  printf '%.3f %d' "$(printf '%s\n' "$@" | awk '{print $1}' | sort -g | sed -n "${mid}p")" \
+    "$(printf '%s\n' "$@" | awk '{print $2}' | sort -n | sed -n "${mid}p")"
+}
+
 # paired_medians "<cmd A...>" -- "<cmd B...>": runs A and B alternately $runs
 # times each, so that both see the same load; prints
 # "medianA_seconds medianA_rss_kib medianB_seconds medianB_rss_kib".
@@ -42,12 +49,7 @@ paired_medians() {
       if [ $side = a ]; then la+=("$line"); else lb+=("$line"); fi
     done
   done
-  local ma mb
-  ma=$(printf '%s\n' "${la[@]}" | awk '{t[NR]=$1; m[NR]=$2} END {
-    n=asort(t); asort(m); printf "%.3f %d", t[int((n+1)/2)], m[int((n+1)/2)] }')
-  mb=$(printf '%s\n' "${lb[@]}" | awk '{t[NR]=$1; m[NR]=$2} END {
-    n=asort(t); asort(m); printf "%.3f %d", t[int((n+1)/2)], m[int((n+1)/2)] }')
-  echo "$ma $mb"
+  echo "$(medians "${la[@]}") $(medians "${lb[@]}")"
 }
 
 printf '%-6s %-4s %10s %10s %8s %12s %12s\n' N fmt velmaris_s peer_s ratio velmaris_MiB peer_MiB
