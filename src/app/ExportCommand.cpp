@@ -108,6 +108,19 @@ bool ExportCommand::takeAnswer(GuiObject* source, int result) {
   if (source != mChooser) return false;
   GuiFileDialog* chooser = mChooser;
   mChooser = nullptr;
-  if (chooser->wasAccepted() && !chooser->getPath().empty()) exportTo(chooser->getPath());
+  if (!chooser->wasAccepted() || chooser->getPath().empty()) return true;
+  const std::string chosen = chooser->getPath();
+  const std::string path = exportPath(chosen);
+  std::error_code ec;
+  if (path != chosen && fs::exists(fs::u8path(path), ec)) {
+    // The chooser warned about the name as typed, not about the one with ".png"
+    // added, which exists: the chooser comes back with that name, so that replacing
+    // the older picture takes the same confirmation as any other overwrite.
+    mChooser = GuiFileBox(GuiFileDialog::Mode::Save, kTitle, folderOf(path), {".png", ".svg", ".pdf"},
+                          baseName(path));
+    if (!mChooser) CK_ERROR("The file chooser cannot be shown");
+    return true;
+  }
+  exportTo(chosen);
   return true;
 }

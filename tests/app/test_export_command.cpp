@@ -287,6 +287,27 @@ TEST_F(ExportCommandTest, FormatFollowsTheExtensionAndTheDocumentStaysAsItWas) {
   }
 }
 
+TEST_F(ExportCommandTest, AppendedExtensionAsksBeforeReplacingAnOlderPicture) {
+  openPlan();
+  std::ofstream(tmp / "bild.jpg.png", std::ios::binary) << "alt";
+  key(SDLK_e, KMOD_LCTRL);
+  ASSERT_NE(chooser(), nullptr);
+  ASSERT_TRUE(chooser()->nameField()->setValueText("bild.jpg"));
+  clickOn(window("Exportieren"), "ok");
+  // The chooser is back with the name that would be written, and nothing is written yet.
+  ASSERT_NE(chooser(), nullptr);
+  std::string name;
+  ASSERT_TRUE(chooser()->nameField()->getValueText(name));
+  EXPECT_EQ(name, "bild.jpg.png");
+  EXPECT_EQ(readFile(tmp / "bild.jpg.png"), "alt");
+  clickOn(window("Exportieren"), "ok");  // the warning about the existing file
+  EXPECT_EQ(readFile(tmp / "bild.jpg.png"), "alt");
+  clickOn(window("Exportieren"), "ok");  // overwrite
+  EXPECT_EQ(window("Exportieren"), nullptr);
+  EXPECT_EQ(readFile(tmp / "bild.jpg.png").rfind("\x89PNG", 0), 0u);
+  EXPECT_FALSE(fs::exists(tmp / "bild.jpg"));
+}
+
 TEST_F(ExportCommandTest, FailedExportShowsTheReasonAndKeepsTheOlderFile) {
   openPlan();
   std::ofstream(tmp / "alt.png", std::ios::binary) << "alt";
