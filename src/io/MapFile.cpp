@@ -1,4 +1,5 @@
-// The diagram file: Map::loadMap and Map::saveMap on Mini-XML.
+// The diagram file: Map::loadMap on Mini-XML, and Map::saveMap on the
+// streamed writer of MapWriter.cpp.
 //
 // A file is one Map element holding the shapes (with their vertex and
 // connection nodes), then the connections (by shape id and connection node
@@ -36,14 +37,9 @@
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
 #include "ShapeTriangle.h"
+#include "MapWriter.h"
 #include "SafeFile.h"
 #include "corekit.h"
-
-// Whitespace written around the elements of a diagram file: tabs indent the
-// shape and connection structure, everything else sits on its own lines.
-// `where` is Mini-XML's position code (before open, after open, before
-// close, after close).
-const char* whitespace_cb(mxml_node_t* node, int where);
 
 namespace {
 
@@ -53,40 +49,6 @@ const char* const kTrimChars = " \r\n\t";
 // line walks of the connection routing step one unit at a time and keep
 // their error term in 32 bits, so a diagram of absurd size would hang them.
 const double kCoordinateLimit = 1.0e7;
-
-// --- numbers ----------------------------------------------------------------
-
-// A real as stored in the file. The six-digit form is kept whenever it reads
-// back to the same value, so ordinary diagrams look as they always did; a
-// whole number that the short form would put into exponent notation is
-// written with all its digits (readers that take only the leading digits
-// still get it right); anything else gets the shortest text that reads back
-// exactly.
-std::string realText(double value)
-{
-    const std::string shortForm = corekit::ToString(value, 0);
-    const bool exact = corekit::ToDouble(shortForm) == value;
-    if (exact && shortForm.find('e') == std::string::npos) {
-        return shortForm;
-    }
-    if (std::isfinite(value) && std::trunc(value) == value && std::abs(value) < 1.0e15) {
-        return corekit::ToString(static_cast<long>(value));
-    }
-    if (exact) {
-        return shortForm;
-    }
-    char buffer[64];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (result.ec != std::errc()) {
-        return shortForm;
-    }
-    return std::string(buffer, result.ptr);
-}
-
-std::string intText(long value)
-{
-    return corekit::ToString(value);
-}
 
 // --- reading helpers --------------------------------------------------------
 
@@ -199,20 +161,6 @@ const ShapeKind* findKind(const char* type)
         }
     }
     return nullptr;
-}
-
-// The file type name of a shape's class.
-const char* typeName(Shape* shape)
-{
-    if (dynamic_cast<ShapeRectangle*>(shape) != nullptr) return "Rectangle";
-    if (dynamic_cast<ShapeTriangle*>(shape) != nullptr) return "Triangle";
-    if (dynamic_cast<ShapePolygon*>(shape) != nullptr) return "Polygon";
-    if (dynamic_cast<ShapeImage*>(shape) != nullptr) return "Image";
-    if (dynamic_cast<ShapeDiamond*>(shape) != nullptr) return "Diamond";
-    if (dynamic_cast<ShapeCircle*>(shape) != nullptr) return "Circle";
-    if (dynamic_cast<ShapeConnector*>(shape) != nullptr) return "Link";
-    if (typeid(*shape) == typeid(Shape)) return "Shape";
-    return "Unknown";
 }
 
 // Checks what the loader needs of a Shape element of a known kind before
@@ -419,114 +367,6 @@ mxml_node_t* parseWithProgress(const std::string& content, const std::function<b
     return tree;
 }
 
-// --- safe saving ------------------------------------------------------------
-
-std::string directoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A symbolic link is saved through: the file it names is replaced, the link stays.
-std::string resolveTarget(const char* filename)
-{
-    struct stat linkInfo;
-    if (lstat(filename, &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        if (char* resolved = realpath(filename, nullptr)) {
-            std::string target = resolved;
-            std::free(resolved);
-            return target;
-        }
-    }
-    return filename;
-}
-
-// Permissions for the new file: those of the file it replaces, or the usual
-// ones for a new file under the process's umask.
-mode_t newFileMode(const std::string& target)
-{
-    struct stat info;
-    if (stat(target.c_str(), &info) == 0) {
-        return info.st_mode & 07777;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-void syncDirectory(const std::string& directory)
-{
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) {
-        return;
-    }
-    if (fsync(fd) != 0) {
-        CK_WARN("Could not sync directory %s: %s", directory.c_str(), std::strerror(errno));
-    }
-    close(fd);
-}
-
-// Writes the tree to a temporary file beside the target, syncs it and
-// renames it over the target. On any failure the temporary file is removed
-// and the target is left as it was.
-bool writeAtomically(mxml_node_t* tree, const char* filename, std::string& reason)
-{
-    const std::string target = resolveTarget(filename);
-    const std::string directory = directoryOf(target);
-    std::string temporary = directory + "/." + baseNameOf(target) + ".XXXXXX";
-
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        CK_ERROR("Cannot create a temporary file beside %s: %s", target.c_str(), reason.c_str());
-        return false;
-    }
-    if (fchmod(fd, newFileMode(target)) != 0) {
-        CK_WARN("Cannot set the permissions of %s: %s", temporary.c_str(), std::strerror(errno));
-    }
-    FILE* file = fdopen(fd, "w");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
-        CK_ERROR("Cannot write %s: %s", temporary.c_str(), reason.c_str());
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-
-    bool ok = mxmlSaveFile(tree, file, whitespace_cb) == 0;
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::ferror(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    const int savedErrno = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        reason = std::strerror(savedErrno);
-        CK_ERROR("Writing %s failed: %s", temporary.c_str(), reason.c_str());
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        reason = std::strerror(errno);
-        CK_ERROR("Cannot replace %s: %s", target.c_str(), reason.c_str());
-        unlink(temporary.c_str());
-        return false;
-    }
-    syncDirectory(directory);
-    return true;
-}
-
 // Owns a Mini-XML tree.
 struct TreeHolder {
     mxml_node_t* tree;
@@ -542,95 +382,6 @@ struct TreeHolder {
 };
 
 }  // namespace
-
-// --- writing -----------------------------------------------------------------
-
-static void appendShapeElement(mxml_node_t* mapElement, Shape* shape)
-{
-    mxml_node_t* element = mxmlNewElement(mapElement, "Shape");
-    mxmlElementSetAttr(element, "Id", intText(shape->getId()).c_str());
-    mxmlElementSetAttr(element, "Name", shape->mName.c_str());
-    mxmlElementSetAttr(element, "Type", typeName(shape));
-    if (ShapeRectangle* rectangle = dynamic_cast<ShapeRectangle*>(shape)) {
-        mxmlElementSetAttr(element, "Curve", realText(rectangle->mCurve).c_str());
-    }
-    if (ShapeCircle* circle = dynamic_cast<ShapeCircle*>(shape)) {
-        mxmlElementSetAttr(element, "Radius", realText(circle->mRadius).c_str());
-    }
-    mxmlElementSetAttr(element, "FillRed", realText(shape->mFillRed).c_str());
-    mxmlElementSetAttr(element, "FillGreen", realText(shape->mFillGreen).c_str());
-    mxmlElementSetAttr(element, "FillBlue", realText(shape->mFillBlue).c_str());
-    mxmlElementSetAttr(element, "FontRed", realText(shape->mFontRed).c_str());
-    mxmlElementSetAttr(element, "FontGreen", realText(shape->mFontGreen).c_str());
-    mxmlElementSetAttr(element, "FontBlue", realText(shape->mFontBlue).c_str());
-    mxmlElementSetAttr(element, "Layer", "0");
-    mxmlElementSetAttr(element, "Tooltip", shape->mTooltip.c_str());
-    mxmlElementSetAttr(element, "ValidationScript", shape->mValidationScript.c_str());
-    mxmlElementSetAttr(element, "ShowPosition", intText(shape->mShowPosition).c_str());
-    mxmlElementSetAttr(element, "FlowValue", realText(shape->mFlowValue).c_str());
-    mxmlElementSetAttr(element, "FlowType", intText(shape->mFlowType).c_str());
-    mxmlNewText(element, 0, shape->mCaption != nullptr ? shape->mCaption : "");
-
-    mxml_node_t* nodes = mxmlNewElement(element, "Nodes");
-    for (ShapeNode* vertex : shape->mShapeNodes) {
-        mxml_node_t* node = mxmlNewElement(nodes, "Node");
-        mxmlElementSetAttr(node, "Id", intText(vertex->getId()).c_str());
-        mxmlElementSetAttr(node, "X", realText(vertex->mX).c_str());
-        mxmlElementSetAttr(node, "Y", realText(vertex->mY).c_str());
-    }
-    mxml_node_t* points = mxmlNewElement(element, "ConnectionNodes");
-    for (ConnectionNode* point : shape->mConnectionNodes) {
-        mxml_node_t* node = mxmlNewElement(points, "Node");
-        mxmlElementSetAttr(node, "Id", intText(point->getId()).c_str());
-        mxmlElementSetAttr(node, "Name", point->mName.c_str());
-        mxmlElementSetAttr(node, "Edge", intText(point->mEdge).c_str());
-        mxmlElementSetAttr(node, "Percent", realText(point->mPercent).c_str());
-    }
-}
-
-static void appendConnectionElement(mxml_node_t* mapElement, Connection* connection)
-{
-    mxml_node_t* element = mxmlNewElement(mapElement, "Connection");
-    mxmlElementSetAttr(element, "Id", intText(connection->getId()).c_str());
-    mxmlElementSetAttr(element, "Name", connection->mName.c_str());
-    mxmlElementSetAttr(element, "BorderRed", realText(connection->mBorderRed).c_str());
-    mxmlElementSetAttr(element, "BorderGreen", realText(connection->mBorderGreen).c_str());
-    mxmlElementSetAttr(element, "BorderBlue", realText(connection->mBorderBlue).c_str());
-    mxmlElementSetAttr(element, "Layer", "0");
-    mxmlNewText(element, 0, connection->getCaption());
-
-    mxml_node_t* ends = mxmlNewElement(element, "ConnectionNodes");
-    for (ConnectionNode* point : connection->mConnectionNodes) {
-        mxml_node_t* node = mxmlNewElement(ends, "Node");
-        const long shapeId = point->mParentShape != nullptr ? point->mParentShape->getId() : -1;
-        mxmlElementSetAttr(node, "ShapeId", intText(shapeId).c_str());
-        mxmlElementSetAttr(node, "Id", intText(point->getId()).c_str());
-    }
-}
-
-const char* whitespace_cb(mxml_node_t* node, int where)
-{
-    const char* name = mxmlGetElement(node);
-    if (name == nullptr || where < MXML_WS_BEFORE_OPEN || where > MXML_WS_AFTER_CLOSE) {
-        return nullptr;
-    }
-    if (std::strncmp(name, "?xml", 4) == 0) {
-        return nullptr;
-    }
-    static const char* const shapeSpace[] = {"\t", "\n", "\n\t", "\n"};
-    static const char* const listSpace[] = {"\t\t", "\n", "\n\t\t", "\n"};
-    static const char* const nodeSpace[] = {"\t\t\t", "\n", "\n\t\t\t", "\n"};
-    if (std::strcmp(name, "Shape") == 0 || std::strcmp(name, "Connection") == 0) {
-        return shapeSpace[where];
-    }
-    if (std::strcmp(name, "Nodes") == 0 || std::strcmp(name, "ConnectionNodes") == 0) {
-        return listSpace[where];
-    }
-    if (std::strcmp(name, "Node") == 0) {
-        return nodeSpace[where];
-    }
-    return "\n";
-}
 
 bool Map::loadMap(const char* filename)
 {
@@ -993,28 +744,9 @@ bool Map::writeMapCopy(const char* filename)
         mFileError = "no file name";
         return false;
     }
-
-    TreeHolder holder(mxmlNewXML("1.0"));
-    mxml_node_t* mapElement = mxmlNewElement(holder.tree, "Map");
-
-    for (MapLayer* layer : mMapLayer) {
-        for (Shape* shape : layer->mShapes) {
-            appendShapeElement(mapElement, shape);
-        }
-    }
-    for (MapLayer* layer : mMapLayer) {
-        for (Connection* connection : layer->mConnections) {
-            appendConnectionElement(mapElement, connection);
-        }
-    }
-
-    mxml_node_t* script = mxmlNewElement(mapElement, "MapInitScript");
-    mxmlNewText(script, 0, mMapInitScript.c_str());
-
-    // Long start tags are broken between attributes at column 72.
-    mxmlSetWrapMargin(72);
     std::string reason;
-    if (!writeAtomically(holder.tree, filename, reason)) {
+    if (!writeFileAtomically(filename, MapWriter::textOf(*this), newDiagramFileMode(), reason)) {
+        CK_ERROR("Writing %s failed: %s", filename, reason.c_str());
         mFileError = reason.empty() ? "write error" : reason;
         return false;
     }
@@ -1023,22 +755,5 @@ bool Map::writeMapCopy(const char* filename)
 
 std::string Map::textOf(const std::vector<Shape*>& shapes, const std::vector<Connection*>& connections) const
 {
-    TreeHolder holder(mxmlNewXML("1.0"));
-    mxml_node_t* mapElement = mxmlNewElement(holder.tree, "Map");
-    for (Shape* shape : shapes) {
-        appendShapeElement(mapElement, shape);
-    }
-    for (Connection* connection : connections) {
-        appendConnectionElement(mapElement, connection);
-    }
-    mxml_node_t* script = mxmlNewElement(mapElement, "MapInitScript");
-    mxmlNewText(script, 0, "");
-    mxmlSetWrapMargin(72);
-    char* text = mxmlSaveAllocString(holder.tree, whitespace_cb);
-    if (text == nullptr) {
-        return std::string();
-    }
-    std::string result(text);
-    std::free(text);
-    return result;
+    return MapWriter::textOf(shapes, connections);
 }
