@@ -599,7 +599,8 @@ void GuiDemoRunner::update(Uint32 ticks) {
 
     while (mState == Running) {
         if (!mStarted) {
-            if (!injectedQueueEmpty()) return;
+            // The previous step's input is delivered and what it started is done.
+            if (!injectedQueueEmpty() || mEngine->backgroundWorkPending()) return;
             if (mIndex >= mSteps.size()) {
                 stop(Finished);
                 return;

@@ -154,6 +154,10 @@ class GuiEngine {
   // the quit is requested; returning false keeps the program running (an application
   // that first asks about unsaved work). The default allows the quit.
   virtual bool onCloseRequested(AppWindow* window);
+  // Work that the last input started and whose outcome is still to come (a file
+  // being saved in the background). The screenplay runner starts no next step while
+  // this is true, so that a step after a save sees the file written. Default: none.
+  virtual bool backgroundWorkPending() const { return false; }
 
   // The main loop in pieces, for hosts that drive the turns themselves: runStart
   // prepares the loop, runTurn runs one turn and returns false once the loop is over.

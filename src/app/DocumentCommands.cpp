@@ -1,5 +1,6 @@
 #include "DocumentCommands.h"
 
+#include "BackgroundWrite.h"
 #include "Document.h"
 
 #include "GuiDialog.h"
@@ -9,6 +10,7 @@
 #include "Document.h"
 #include "GuiWindow.h"
 #include "Map.h"
+#include "MapWriter.h"
 #include "RecentFiles.h"
 #include "RecoveryFile.h"
 #include "Settings.h"
@@ -66,6 +68,13 @@ bool hasVlmSuffix(const std::string& path) {
 DocumentCommands::DocumentCommands(GuiEngine* engine, VelmarisPanel* panel, Document* document)
     : mEngine(engine), mPanel(panel), mDocument(document) {}
 
+DocumentCommands::~DocumentCommands() {
+  // The program ends (or the window object goes): nothing is left half written,
+  // and the outcome still reaches the log.
+  settleSave(Report::LogOnly);
+  settleRecoveryWrite(true);
+}
+
 void DocumentCommands::setRecovery(const std::string& folder, Uint32 intervalMs) {
   mRecoveryFolder = folder;
   mRecoveryInterval = intervalMs;
@@ -86,6 +95,13 @@ std::string DocumentCommands::desktopTitle() const {
   return std::string(modified ? "*" : "") + documentName() + " – Velmaris";
 }
 
+bool DocumentCommands::savePending() const { return mDocument && mDocument->savePending(); }
+
+bool DocumentCommands::finishSaves() {
+  settleRecoveryWrite(true);
+  return settleSave(Report::Box);
+}
+
 bool DocumentCommands::busy() const {
   return mQuestion || mRestoreQuestion || mErrorBox || mChooser || (mEngine && mEngine->mModalWindow);
 }
@@ -99,6 +115,7 @@ void DocumentCommands::open() { request(Action::Open, std::string()); }
 void DocumentCommands::openPath(const std::string& path) { request(Action::OpenPath, path); }
 
 void DocumentCommands::openRecent(int index) {
+  settleSave(Report::Box);
   if (!GlobalSettings || index < 0 || index >= kRecentFileCount || busy()) return;
   const std::string path = GlobalSettings->mRecentFile[index];
   if (path.empty()) return;
@@ -112,15 +129,19 @@ void DocumentCommands::openRecent(int index) {
 }
 
 void DocumentCommands::save() {
+  // A save still being written ends first; when it failed, its error box is what
+  // the person sees, and this save does not start.
+  settleSave(Report::Box);
   if (busy() || !map()) return;
   if (map()->mFilename.empty()) {
     saveAs();
     return;
   }
-  saveTo(map()->mFilename);
+  saveTo(map()->mFilename, SaveMode::Background);
 }
 
 void DocumentCommands::saveAs() {
+  settleSave(Report::Box);
   if (busy()) return;
   mPending = Action::None;
   openChooser(true);
@@ -129,6 +150,7 @@ void DocumentCommands::saveAs() {
 void DocumentCommands::quit() { request(Action::Quit, std::string()); }
 
 bool DocumentCommands::closeRequested() {
+  settleSave(Report::Box);
   if (busy()) return false;
   if (!map() || !map()->isModified()) return true;
   request(Action::Quit, std::string());
@@ -136,6 +158,8 @@ bool DocumentCommands::closeRequested() {
 }
 
 void DocumentCommands::request(Action action, const std::string& path) {
+  // Whether there are unsaved changes is known once a save being written is done.
+  settleSave(Report::Box);
   if (busy()) return;
   if (map() && map()->isModified()) {
     mPending = action;
@@ -207,21 +231,36 @@ std::string DocumentCommands::chooserFolder(bool saveMode) const {
   return "/";
 }
 
-bool DocumentCommands::saveTo(const std::string& requested) {
+bool DocumentCommands::saveTo(const std::string& requested, SaveMode mode) {
   Map* m = map();
   if (!m) return false;
   std::string path = requested;
   if (!hasVlmSuffix(path)) path += ".vlm";
-  if (!mDocument->save(path)) {
+  // The diagram is written into memory here, on the GUI thread, as it is now; the
+  // file is written and synced on a thread of its own.
+  mDocument->startSave(path);
+  if (mode == SaveMode::Wait) return settleSave(Report::Box);
+  return true;
+}
+
+bool DocumentCommands::settleSave(Report report) {
+  if (!mDocument || !mDocument->savePending()) return true;
+  const Document::SaveOutcome outcome = mDocument->finishSave();
+  const std::string& path = outcome.path;
+  if (!outcome.ok) {
     const std::string reason = mDocument->lastError();
     CK_ERROR("Saving %s failed: %s", path.c_str(), reason.c_str());
     // The document keeps its changes and stays marked as modified.
-    m->setModified(true);
-    showError("„" + baseName(path) + "“ kann nicht gespeichert werden:\n" + reason);
+    if (report == Report::Box) showError("„" + baseName(path) + "“ kann nicht gespeichert werden:\n" + reason);
     return false;
   }
   CK_INFO("Saved %s", path.c_str());
-  discardRecovery();
+  if (outcome.unmodified) {
+    discardRecovery();
+  } else {
+    // The recovery copy may hold those changes: it stays.
+    CK_INFO("%s was changed while it was being saved and stays modified", path.c_str());
+  }
   if (GlobalSettings) {
     GlobalSettings->mLastSavePath = folderOf(path);
     GlobalSettings->mLastMapFilename = path;
@@ -234,6 +273,7 @@ bool DocumentCommands::loadFile(const std::string& path) {
   // The file goes into a map of its own; the diagram on screen is replaced only when
   // the whole file was read.
   const std::string previousRecovery = recoveryFile();
+  settleRecoveryWrite(true);
   const Document::LoadResult result = mDocument->load(path, Document::PartialLoad::Refuse);
   if (result != Document::LoadResult::Loaded) {
     const std::string reason = mDocument->lastError().empty() ? std::string("unbekannter Fehler") : mDocument->lastError();
@@ -275,7 +315,7 @@ bool DocumentCommands::takeAnswer(GuiObject* source, int result) {
       if (!map() || map()->mFilename.empty()) {
         // An unnamed document first needs a name; the action waits for the chooser.
         openChooser(true);
-      } else if (saveTo(map()->mFilename)) {
+      } else if (saveTo(map()->mFilename, SaveMode::Wait)) {
         perform(pending, path);
       } else {
         mPending = Action::None;
@@ -305,6 +345,7 @@ bool DocumentCommands::takeAnswer(GuiObject* source, int result) {
         showError("Die Sicherung kann nicht geladen werden:\n" + reason);
       }
     } else {
+      settleRecoveryWrite(true);
       recovery::remove(file);
       CK_INFO("Recovery file %s discarded", file.c_str());
     }
@@ -319,7 +360,10 @@ bool DocumentCommands::takeAnswer(GuiObject* source, int result) {
     if (!chooser->wasAccepted() || chooser->getPath().empty()) return true;
     const std::string path = chooser->getPath();
     if (mChooserSaves) {
-      if (saveTo(path)) perform(pending, pendingPath);
+      // Save as on its own goes on in the background; an action that follows the
+      // save (a question's Yes on an unnamed diagram) waits for the file.
+      if (saveTo(path, pending == Action::None ? SaveMode::Background : SaveMode::Wait))
+        perform(pending, pendingPath);
     } else {
       loadFile(path);
     }
@@ -336,6 +380,8 @@ std::string DocumentCommands::recoveryFile() const {
 }
 
 void DocumentCommands::discardRecovery() {
+  // A copy still being written would come back after the removal.
+  settleRecoveryWrite(true);
   const std::string file = recoveryFile();
   if (file.empty()) return;
   if (mRecoveryWritten || isFile(file)) recovery::remove(file);
@@ -353,22 +399,46 @@ void DocumentCommands::update(Uint32 now) {
       mShownTitle = title;
     }
   }
+  if (mDocument && mDocument->saveWritten()) settleSave(Report::Box);
+  settleRecoveryWrite(false);
   Map* m = map();
-  if (mRecoveryFolder.empty() || !m || !m->isModified()) return;
+  if (mRecoveryFolder.empty() || !m || !m->isModified() || mRecoveryWrite) return;
   if (m->revision() == mRecoveryRevision) return;
   if (now - mLastRecoveryWrite < mRecoveryInterval) return;
-  std::string error;
   mLastRecoveryWrite = now;
-  if (recovery::write(*m, recoveryFile(), error)) {
-    mRecoveryRevision = m->revision();
-    mRecoveryWritten = true;
-    CK_INFO("Recovery file %s written", recoveryFile().c_str());
-  } else {
-    CK_ERROR("Recovery file %s cannot be written: %s", recoveryFile().c_str(), error.c_str());
+  startRecoveryWrite(m);
+}
+
+void DocumentCommands::startRecoveryWrite(Map* m) {
+  const std::string file = recoveryFile();
+  std::string error;
+  if (!recovery::prepareFolder(file, error)) {
+    CK_ERROR("Recovery file %s cannot be written: %s", file.c_str(), error.c_str());
+    return;
   }
+  mRecoveryWriteRevision = m->revision();
+  mRecoveryWrite = std::make_unique<BackgroundWrite>(file, MapWriter::textOf(*m), newDiagramFileMode());
+}
+
+void DocumentCommands::settleRecoveryWrite(bool wait) {
+  if (!mRecoveryWrite || (!wait && !mRecoveryWrite->done())) return;
+  mRecoveryWrite->wait();
+  if (mRecoveryWrite->ok()) {
+    mRecoveryRevision = mRecoveryWriteRevision;
+    mRecoveryWritten = true;
+    CK_INFO("Recovery file %s written", mRecoveryWrite->path().c_str());
+  } else {
+    CK_ERROR("Recovery file %s cannot be written: %s", mRecoveryWrite->path().c_str(),
+             mRecoveryWrite->reason().c_str());
+  }
+  mRecoveryWrite.reset();
 }
 
 void DocumentCommands::terminating() {
+  // The program ends now: a save being written is finished, and the unsaved work
+  // goes into the recovery file at once.
+  settleSave(Report::LogOnly);
+  settleRecoveryWrite(true);
   Map* m = map();
   if (mRecoveryFolder.empty() || !m || !m->isModified()) return;
   std::string error;

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 class GuiEngine;
@@ -17,6 +19,7 @@ class GuiFileDialog;
 class VelmarisPanel;
 class Map;
 class Document;
+class BackgroundWrite;
 
 class DocumentCommands {
  public:
@@ -24,6 +27,10 @@ class DocumentCommands {
   enum class Action { None, New, Open, OpenPath, Quit };
 
   DocumentCommands(GuiEngine* engine, VelmarisPanel* panel, Document* document);
+  // Waits for a save or recovery copy still being written and logs its outcome.
+  ~DocumentCommands();
+  DocumentCommands(const DocumentCommands&) = delete;
+  DocumentCommands& operator=(const DocumentCommands&) = delete;
 
   // The folder the program was started from: a new document's first folder to save in.
   void setStartFolder(const std::string& folder) { mStartFolder = folder; }
@@ -38,7 +45,8 @@ class DocumentCommands {
   // Opens entry `index` (0 = most recent) of the recent-file list; an entry whose
   // file is gone gets a message and leaves the list.
   void openRecent(int index);
-  // Saves to the document's file; an unnamed document goes to saveAs.
+  // Saves to the document's file; an unnamed document goes to saveAs. The file is
+  // written in the background; its outcome arrives with a later update().
   void save();
   void saveAs();
   void quit();
@@ -49,9 +57,16 @@ class DocumentCommands {
   // A modal dialog has closed; true when it was one of these commands' dialogs.
   bool takeAnswer(GuiObject* source, int result);
 
-  // Once per frame: keeps the desktop title up to date and writes the recovery file
-  // when it is due.
+  // Once per frame: takes the outcome of a save written in the background (an error
+  // box when it failed), keeps the desktop title up to date and writes the recovery
+  // file when it is due.
   void update(Uint32 now);
+  // A save was started and its outcome has not been taken yet (it may still be
+  // written). The screenplay runner waits with its next step while this holds.
+  bool savePending() const;
+  // Waits until the files being written (a save, a recovery copy) are on disk and
+  // takes their outcomes as update() does. False when the save failed.
+  bool finishSaves();
   // A termination signal: writes the recovery file at once (no question).
   void terminating();
   // At start: a recovery file newer than the document brings a question to restore it.
@@ -72,7 +87,23 @@ class DocumentCommands {
   void request(Action action, const std::string& path);
   void askToSave();
   void openChooser(bool saveMode);
-  bool saveTo(const std::string& path);
+  // Whether the command that saves goes on at once (Background: the outcome is
+  // taken by a later update) or needs the file written first (Wait: a question's
+  // Yes, a chooser whose action follows the save).
+  enum class SaveMode { Background, Wait };
+  // Starts saving to `path` (".vlm" appended when missing). With Wait the outcome
+  // is taken before it returns: false when the save failed. With Background true.
+  bool saveTo(const std::string& path, SaveMode mode);
+  // How the outcome of a save is told: with the error box, or only in the log (at
+  // the end of the program).
+  enum class Report { Box, LogOnly };
+  // Takes the outcome of a pending save (waiting for it): the recovery copy, the
+  // settings and the recent-file list on success, the log line and (with
+  // Report::Box) the error box on failure. True unless the save failed.
+  bool settleSave(Report report);
+  // Starts writing the recovery copy in the background; takes a finished one.
+  void startRecoveryWrite(Map* m);
+  void settleRecoveryWrite(bool wait);
   bool loadFile(const std::string& path);
   void showError(const std::string& text);
   void discardRecovery();
@@ -88,6 +119,9 @@ class DocumentCommands {
   Uint32 mLastRecoveryWrite = 0;
   uint64_t mRecoveryRevision = 0;
   bool mRecoveryWritten = false;
+  // The recovery copy being written, and the revision it holds.
+  std::unique_ptr<BackgroundWrite> mRecoveryWrite;
+  uint64_t mRecoveryWriteRevision = 0;
 
   // The action waiting for the answer of the question or of a chooser.
   Action mPending = Action::None;

@@ -8,6 +8,7 @@
 #include "Velmaris.h"
 #include "VelmarisPanel.h"
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -30,6 +31,9 @@ void setUpRecovery(const EntryContext& ctx, DocumentCommands* documents) {
 }  // namespace
 
 int runVelmaris(EntryContext& ctx) {
+  // A save beyond a file-size limit fails with EFBIG and shows its error instead of
+  // ending the program with the person's work unsaved.
+  std::signal(SIGXFSZ, SIG_IGN);
   GuiApplication app;
   app.create = [&ctx]() -> GuiEngine* {
     Velmaris* velmaris = new Velmaris;

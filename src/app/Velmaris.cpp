@@ -495,6 +495,8 @@ bool Velmaris::onCloseRequested(AppWindow* window) {
   return !mDocuments || mDocuments->closeRequested();
 }
 
+bool Velmaris::backgroundWorkPending() const { return mDocuments && mDocuments->savePending(); }
+
 bool Velmaris::openAtStart(const std::string& path) {
   if (!mVelmarisPanel || !mVelmarisPanel->loadMapFile(path)) return false;
   if (GlobalSettings) {

@@ -88,6 +88,8 @@ class Velmaris : public GuiEngine {
   ExportCommand* exporter() const { return mExport.get(); }
   // The window's close button asks about unsaved changes first.
   bool onCloseRequested(AppWindow* window) override;
+  // A save is being written in the background: the screenplay's next step waits.
+  bool backgroundWorkPending() const override;
   // Loads the diagram named at start (through the panel, as the entry point expects)
   // and records it as the document and the most recent file.
   bool openAtStart(const std::string& path);

@@ -3,13 +3,19 @@
 
 #include <memory>
 
+#include "BackgroundWrite.h"
 #include "Map.h"
+#include "MapWriter.h"
 #include "UndoHistory.h"
+#include "corekitc.h"
 
 Document::Document() : mMap(new Map()), mHistory(new UndoHistory(mMap)) {}
 
 Document::~Document()
 {
+    // A save still being written is waited for: the program never ends in
+    // the middle of replacing a file.
+    mSave.reset();
     delete mHistory;
     delete mMap;
 }
@@ -35,6 +41,12 @@ void Document::setModified(bool modified)
 
 void Document::replace(Map* fresh)
 {
+    // The callers take a pending save's outcome before they replace the
+    // diagram; should one still be pending, it belongs to the old map.
+    if (mSave) {
+        const SaveOutcome outcome = finishSave();
+        if (!outcome.ok) CK_ERROR("Saving %s failed: %s", outcome.path.c_str(), mLastError.c_str());
+    }
     Map* old = mMap;
     UndoHistory* oldHistory = mHistory;
     mMap = fresh;
@@ -76,6 +88,7 @@ void Document::newDiagram()
 
 bool Document::save(const std::string& path)
 {
+    if (mSave) finishSave();
     const bool ok = mMap->saveMap(path.c_str());
     mLastError = ok ? std::string() : mMap->mFileError;
     if (ok) mHistory->markSaved();
@@ -85,4 +98,47 @@ bool Document::save(const std::string& path)
 void Document::markSaved()
 {
     mHistory->markSaved();
+}
+
+void Document::startSave(const std::string& path)
+{
+    if (mSave) finishSave();
+    mLastError.clear();
+    mSaveRevision = mMap->revision();
+    mSave = std::make_unique<BackgroundWrite>(path, MapWriter::textOf(*mMap), newDiagramFileMode());
+}
+
+bool Document::saveWritten() const
+{
+    return mSave && mSave->done();
+}
+
+std::string Document::pendingSavePath() const
+{
+    return mSave ? mSave->path() : std::string();
+}
+
+Document::SaveOutcome Document::finishSave()
+{
+    SaveOutcome outcome;
+    if (!mSave) return outcome;
+    mSave->wait();
+    outcome.path = mSave->path();
+    outcome.ok = mSave->ok();
+    if (outcome.ok) {
+        mLastError.clear();
+        mMap->mFilename = outcome.path;
+        // A change made while the file was written is not in the file.
+        if (mMap->revision() == mSaveRevision) {
+            setModified(false);
+            outcome.unmodified = true;
+        }
+    } else {
+        mLastError = mSave->reason().empty() ? std::string("write error") : mSave->reason();
+        mMap->mFileError = mLastError;
+        // The file does not hold the diagram: it stays marked as changed.
+        mMap->setModified(true);
+    }
+    mSave.reset();
+    return outcome;
 }

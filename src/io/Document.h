@@ -4,9 +4,12 @@
 // and read the map through it. Owned by the main window object.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+class BackgroundWrite;
 class Map;
 class UndoHistory;
 
@@ -59,8 +62,32 @@ public:
     const std::string& loadError() const { return mLoadError; }
     // Puts an empty, unnamed and unmodified diagram in place of the open one.
     void newDiagram();
-    // Writes the diagram to the file; true on success.
+    // Writes the diagram to the file; true on success. A save still running
+    // in the background is finished first.
     bool save(const std::string& path);
+
+    // Saving without holding up the frames. startSave writes the diagram
+    // into memory at once (the state saved is the one of this moment) and
+    // hands the bytes to a background thread, which replaces the file
+    // atomically. A save still pending is finished first.
+    void startSave(const std::string& path);
+    // A save was started and its outcome has not been taken by finishSave.
+    bool savePending() const { return mSave != nullptr; }
+    // The pending save's file is written (or failed): finishSave will not block.
+    bool saveWritten() const;
+    // The path of the pending save; empty when none is pending.
+    std::string pendingSavePath() const;
+    struct SaveOutcome {
+        bool ok = true;          // the file holds the diagram as it was at startSave
+        std::string path;        // the file written
+        bool unmodified = false; // the document was marked unmodified
+    };
+    // Waits for the pending save to be written and takes its outcome. On
+    // success the file name becomes the saved path, and the document is
+    // marked unmodified only when the map has not changed since startSave
+    // (its revision counter is the same). On failure lastError() says why
+    // and the document stays modified. With no save pending: ok, nothing done.
+    SaveOutcome finishSave();
     // The undo history of the open diagram; never null. A new map brings a
     // fresh history whose saved state is the map as it is then.
     UndoHistory* history() const { return mHistory; }
@@ -92,4 +119,7 @@ private:
     std::string mLoadError;
     UndoHistory* mHistory;
     std::string mLastError;
+    // The save being written, and the map's revision when it was started.
+    std::unique_ptr<BackgroundWrite> mSave;
+    uint64_t mSaveRevision = 0;
 };

@@ -75,9 +75,13 @@ std::string fileFor(const std::string& folder, const std::string& document) {
     return folder + "/" + stemOf(document) + "-" + hash + ".vlm";
 }
 
-bool write(Map& map, const std::string& file, std::string& error) {
+bool prepareFolder(const std::string& file, std::string& error) {
     const size_t slash = file.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(file.substr(0, slash), error)) return false;
+    return slash == std::string::npos || slash == 0 || makeFolders(file.substr(0, slash), error);
+}
+
+bool write(Map& map, const std::string& file, std::string& error) {
+    if (!prepareFolder(file, error)) return false;
     if (!map.writeMapCopy(file.c_str())) {
         error = map.mFileError;
         return false;

@@ -24,6 +24,10 @@ std::string fileFor(const std::string& folder, const std::string& document);
 // says why.
 bool write(Map& map, const std::string& file, std::string& error);
 
+// Creates the folder of `file` (mode 0700) when it is missing; what write() does
+// before it writes. On failure `error` says why.
+bool prepareFolder(const std::string& file, std::string& error);
+
 // Removes the file; a missing file is no failure.
 bool remove(const std::string& file);
 

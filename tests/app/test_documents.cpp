@@ -261,6 +261,10 @@ TEST_F(DocumentTest, SaveWritesTheDocumentAndUpdatesTitleSettingsAndRecentList) 
   EXPECT_STREQ(SDL_GetWindowTitle(MainAppWindow->window), "*plan.vlm – Velmaris");
 
   key(SDLK_s, KMOD_LCTRL);
+  // The file is written in the background; its outcome is taken afterwards.
+  EXPECT_TRUE(docs->savePending());
+  EXPECT_TRUE(docs->finishSaves());
+  EXPECT_FALSE(docs->savePending());
   EXPECT_FALSE(map()->isModified());
   EXPECT_EQ(docs->desktopTitle(), "plan.vlm – Velmaris");
   // The file holds exactly what the map's writer produces.
@@ -270,6 +274,57 @@ TEST_F(DocumentTest, SaveWritesTheDocumentAndUpdatesTitleSettingsAndRecentList) 
   EXPECT_NE(saved.find("X=\"10\""), std::string::npos) << saved;
   EXPECT_EQ(GlobalSettings->mLastMapFilename, path);
   EXPECT_EQ(GlobalSettings->mLastSavePath, tmp.string());
+}
+
+TEST_F(DocumentTest, SaveIsWrittenInTheBackgroundAndAChangeMeanwhileStaysUnsaved) {
+  const std::string path = open(write("laufend.vlm", kDiagram));
+  edit();  // A at 10,0
+  key(SDLK_s, KMOD_LCTRL);
+  EXPECT_TRUE(docs->savePending());
+  EXPECT_TRUE(app->backgroundWorkPending());  // a screenplay's next step waits
+  edit();  // A at 20,0, while the file is written
+  // The frames take the outcome once the file is written.
+  for (int i = 0; i < 2500 && docs->savePending(); ++i) {
+    SDL_Delay(2);
+    docs->update(SDL_GetTicks());
+  }
+  ASSERT_FALSE(docs->savePending());
+  EXPECT_FALSE(app->backgroundWorkPending());
+  EXPECT_EQ(window("Fehler"), nullptr);
+  const std::string first = readFile(path);
+  EXPECT_NE(first.find("X=\"10\""), std::string::npos) << first;
+  EXPECT_EQ(first.find("X=\"20\""), std::string::npos) << first;
+  // The second move is not in the file: the document stays modified.
+  EXPECT_TRUE(map()->isModified());
+  EXPECT_STREQ(SDL_GetWindowTitle(MainAppWindow->window), "*laufend.vlm – Velmaris");
+
+  // Saving again takes it; a quit right after waits for that save and, with nothing
+  // left unsaved, asks nothing.
+  key(SDLK_s, KMOD_LCTRL);
+  key(SDLK_q, KMOD_LCTRL);
+  EXPECT_FALSE(docs->savePending());
+  EXPECT_EQ(window("Ungespeicherte Änderungen"), nullptr);
+  EXPECT_TRUE(app->mQuitRequested);
+  EXPECT_FALSE(map()->isModified());
+  EXPECT_NE(readFile(path).find("X=\"20\""), std::string::npos);
+}
+
+TEST_F(DocumentTest, TerminationWithASavePendingFinishesItFirst) {
+  const std::string state = (tmp / "state").string();
+  docs->setRecovery(state, 0);
+  const std::string path = open(write("ende.vlm", kDiagram));
+  edit();
+  key(SDLK_s, KMOD_LCTRL);
+  ASSERT_TRUE(docs->savePending());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  routeTo(MainAppWindow, quit);
+  EXPECT_TRUE(app->mQuitRequested);
+  EXPECT_FALSE(docs->savePending());
+  EXPECT_FALSE(map()->isModified());
+  EXPECT_NE(readFile(path).find("X=\"10\""), std::string::npos);
+  // Saved: no recovery copy is needed.
+  EXPECT_FALSE(fs::exists(recovery::fileFor(state, path)));
 }
 
 TEST_F(DocumentTest, UnsavedChangesQuestionAnswersCancelNoAndYes) {
@@ -342,6 +397,7 @@ TEST_F(DocumentTest, FailedSaveShowsTheReasonAndKeepsTheDocumentModified) {
   // The document's folder is gone: the atomic save cannot even start.
   map()->mFilename = (tmp / "fehlt" / "weg.vlm").string();
   key(SDLK_s, KMOD_LCTRL);
+  EXPECT_FALSE(docs->finishSaves());
   AppWindow* error = window("Fehler");
   ASSERT_NE(error, nullptr);
   EXPECT_NE(textOf(error).find("„weg.vlm“ kann nicht gespeichert werden:"), std::string::npos) << textOf(error);
@@ -468,12 +524,14 @@ TEST_F(DocumentTest, RecoveryFileIsWrittenRemovedAndOffered) {
   EXPECT_FALSE(fs::exists(copy)) << "nothing unsaved, nothing written";
   edit();
   docs->update(2);
+  docs->finishSaves();  // the copy is written in the background
   ASSERT_TRUE(fs::exists(copy));
   EXPECT_TRUE(map()->isModified());  // the copy does not count as saving
   EXPECT_EQ(map()->mFilename, path);
 
   // A normal save removes it.
   key(SDLK_s, KMOD_LCTRL);
+  EXPECT_TRUE(docs->finishSaves());
   EXPECT_FALSE(fs::exists(copy));
 
   // A termination signal writes it at once; the next start offers it.
@@ -584,6 +642,7 @@ TEST_F(DocumentTest, OpenAndSaveAsUseTheChooserInTheDocumentsFolder) {
   EXPECT_EQ(dialog->folder(), (tmp / "projekt").string());
   ASSERT_TRUE(dialog->nameField()->setValueText("drei"));
   clickOn(chooser, "ok");
+  EXPECT_TRUE(docs->finishSaves());
   EXPECT_EQ(map()->mFilename, (tmp / "projekt" / "drei.vlm").string());
   EXPECT_FALSE(map()->isModified());
   EXPECT_EQ(readFile(tmp / "projekt" / "drei.vlm").substr(0, 5), "<?xml");

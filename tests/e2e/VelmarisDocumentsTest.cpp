@@ -5,6 +5,7 @@
 // Needs a display (Xvfb).
 #include "EditorRunFixture.h"
 #include "Map.h"
+#include "ShapeRectangle.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,36 @@ TEST_F(VelmarisDocuments, SaveIntoAReadOnlyFolderShowsTheErrorAndKeepsTheDocumen
   EXPECT_EQ(out.exitCode, 0) << out.log;
   EXPECT_NE(out.log.find("failed: Permission denied"), std::string::npos) << out.log;
   EXPECT_EQ(readFile(diagram), kDiagram);
+}
+
+TEST_F(VelmarisDocuments, SaveBeyondAFileSizeLimitShowsTheErrorAndKeepsTheWork) {
+  // A diagram of about 100 KB (its shapes piled up in view, "A" on top), and a process that may not write files beyond 32 KB:
+  // the write fails part-way, the program goes on and shows why.
+  const fs::path diagram = mWork / "gross.vlm";
+  {
+    Map map;
+    for (int i = 0; i < 150; ++i)
+      map.addRectangle((i % 15) * 10, (i / 15) * 10, (i % 15) * 10 + 100, (i / 15) * 10 + 50)->setCaption("eine Beschriftung, lang genug für die Datei");
+    map.mMapLayer[0]->mShapes[0]->mName = "A";
+    ASSERT_TRUE(map.saveMap(diagram.c_str()));
+  }
+  const std::string before = readFile(diagram);
+  ASSERT_GT(before.size(), 65536u);
+  mPrefix = {"prlimit", "--fsize=32768", "--"};
+  const Outcome out = play(std::string("move_to A 0.1\nclick\nkey Right\nkey ctrl+s\n"
+                                       "wait_window Fehler 5\nwindow Fehler\nmove_to ok 0.1\nclick\n"
+                                       "wait_window_closed Fehler 5\nwindow Velmaris\n"
+                                       // Still modified: Escape asks.
+                                       "key Escape\n") +
+                               "wait_window " + kQuestion + " 5\nfinish\n",
+                           {diagram.string()});
+  EXPECT_EQ(out.exitCode, 0) << out.log.substr(0, 4000);
+  EXPECT_EQ(readFile(diagram), before);
+  // No temporary file is left beside it.
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(mWork)) entries += entry.path().filename().string().find(
+                                                                           "gross.vlm.") != std::string::npos;
+  EXPECT_EQ(entries, 0u);
 }
 
 TEST_F(VelmarisDocuments, TerminationSignalLeavesARecoveryFileThatTheNextStartOffers) {

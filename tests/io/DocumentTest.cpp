@@ -2,13 +2,21 @@
 // keeping the open diagram when a file cannot be read.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Document.h"
 #include "Map.h"
 #include "MapLayer.h"
+#include "MapWriter.h"
 #include "ShapeRectangle.h"
 #include "UndoHistory.h"
 
@@ -132,6 +140,149 @@ TEST_F(DocumentTest, SavingMarksTheStateUndoReturnsToAndANewMapForgetsTheHistory
     EXPECT_EQ(doc.history()->size(), 0u);
     EXPECT_FALSE(doc.isModified());
     std::remove(path.c_str());
+}
+
+// --- saving in the background ---------------------------------------------------
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A fresh folder for the files of one test, removed at its end.
+class SaveFolder {
+public:
+    SaveFolder()
+    {
+        std::string pattern = testing::TempDir() + "document-save-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        mPath = pattern;
+    }
+    ~SaveFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    std::string file(const std::string& name) const { return mPath + "/" + name; }
+    size_t entries() const
+    {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(mPath)) {
+            (void)entry;
+            ++n;
+        }
+        return n;
+    }
+
+private:
+    std::string mPath;
+};
+
+TEST_F(DocumentTest, BackgroundSaveWritesTheStateOfItsStartAndMarksItSaved)
+{
+    SaveFolder folder;
+    const std::string path = folder.file("hintergrund.vlm");
+    const std::string expected = MapWriter::textOf(*open);
+    doc.startSave(path);
+    EXPECT_TRUE(doc.savePending());
+    // Until the outcome is taken the document is what it was.
+    EXPECT_EQ(doc.fileName(), "before.vlm");
+    EXPECT_TRUE(doc.isModified());
+
+    const Document::SaveOutcome outcome = doc.finishSave();
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_TRUE(outcome.unmodified);
+    EXPECT_EQ(outcome.path, path);
+    EXPECT_FALSE(doc.savePending());
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(doc.fileName(), path);
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_EQ(doc.lastError(), "");
+    EXPECT_EQ(folder.entries(), 1u);  // no temporary file left
+    // The saved state is the one undo comes back to.
+    doc.history()->recordInserted({open->addRectangle(100, 0, 140, 20)}, {});
+    EXPECT_TRUE(doc.isModified());
+    doc.history()->undo();
+    EXPECT_FALSE(doc.isModified());
+
+    // Nothing pending: taking an outcome does nothing.
+    EXPECT_TRUE(doc.finishSave().ok);
+}
+
+TEST_F(DocumentTest, ChangeWhileTheFileIsWrittenKeepsTheDocumentModified)
+{
+    SaveFolder folder;
+    const std::string path = folder.file("geaendert.vlm");
+    const std::string expected = MapWriter::textOf(*open);
+    doc.startSave(path);
+    // A change after the diagram went into memory, before the outcome is taken
+    // (whether or not the thread is through by then).
+    ShapeRectangle* later = open->addRectangle(200, 0, 240, 20);
+    const Document::SaveOutcome outcome = doc.finishSave();
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_FALSE(outcome.unmodified);
+    EXPECT_EQ(readFile(path), expected);  // without the later rectangle
+    EXPECT_EQ(doc.fileName(), path);      // the file is the document's now
+    EXPECT_TRUE(doc.isModified());        // but does not hold the change
+    EXPECT_EQ(doc.map()->getShapeById(later->getId()), later);
+}
+
+TEST_F(DocumentTest, FailedBackgroundSaveKeepsNameAndChangesAndSaysWhy)
+{
+    SaveFolder folder;
+    ASSERT_TRUE(std::filesystem::create_directory(folder.file("ordner.vlm")));
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"missing folder", folder.file("fehlt/x.vlm"), "No such file or directory"},
+        {"a folder in the way", folder.file("ordner.vlm"), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.setModified(false);  // also an unmodified document stays modified
+        doc.startSave(c.path);
+        const Document::SaveOutcome outcome = doc.finishSave();
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_FALSE(outcome.unmodified);
+        EXPECT_EQ(doc.lastError(), c.reason);
+        EXPECT_EQ(doc.fileName(), "before.vlm");
+        EXPECT_TRUE(doc.isModified());
+    }
+    EXPECT_EQ(folder.entries(), 1u);  // the folder, and no temporary file
+}
+
+TEST_F(DocumentTest, SecondSaveAndTheEndOfTheDocumentWaitForTheFirst)
+{
+    SaveFolder folder;
+    const std::string first = folder.file("eins.vlm");
+    const std::string second = folder.file("zwei.vlm");
+    const std::string before = MapWriter::textOf(*open);
+    doc.startSave(first);
+    open->addRectangle(300, 0, 340, 20);
+    const std::string after = MapWriter::textOf(*open);
+    // Starting another save takes the first one's outcome first.
+    doc.startSave(second);
+    EXPECT_EQ(readFile(first), before);
+    EXPECT_EQ(doc.pendingSavePath(), second);
+    EXPECT_EQ(doc.fileName(), first);
+
+    // A document deleted with a save pending finishes writing it.
+    auto other = std::make_unique<Document>();
+    for (int i = 0; i < 2000; ++i) other->map()->addRectangle(i, 0, i + 10, 10)->setCaption("noch da");
+    const std::string third = folder.file("drei.vlm");
+    const std::string big = MapWriter::textOf(*other->map());
+    other->startSave(third);
+    other.reset();
+    EXPECT_EQ(readFile(third), big);
+
+    EXPECT_TRUE(doc.finishSave().ok);
+    EXPECT_EQ(readFile(second), after);
+    EXPECT_EQ(folder.entries(), 3u);
 }
 
 } // namespace
