@@ -49,6 +49,14 @@ using ReadProgress = std::function<bool(std::uint64_t done, std::uint64_t total)
 FileResult ReadRegularFile(const std::string& path, std::uint64_t limit, std::string& content,
                            const ReadProgress& progress = ReadProgress());
 
+// Opens the file at `path` for reading under the rules of ReadRegularFile
+// (a regular file or a link to one, opened without blocking, at most `limit`
+// bytes at opening). Returns the descriptor (close-on-exec) and stores the
+// file's size in `size`, or returns -1 with the reason in `result`. A reader
+// that takes the file in pieces must itself stop beyond `limit` bytes.
+int OpenRegularForReading(const std::string& path, std::uint64_t limit, FileResult& result,
+                          std::uint64_t& size);
+
 // The file that writing to `path` must replace: `path` itself, or, when it is
 // a symbolic link (also a chain of them, or one whose target does not exist
 // yet), the file the link finally points to. Fails with NotRegular when that
