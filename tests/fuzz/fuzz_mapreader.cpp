@@ -16,7 +16,6 @@
 #include "MapReader.h"
 #include "MapSnapshot.h"
 #include "corekitc.h"
-#include "global.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -31,13 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     Map tree;
-    GlobalMap = &tree;
     tree.mFileReader = Map::FileReader::Tree;
     const bool treeResult = tree.loadMapText(text);
     const std::string treeSnapshot = MapSnapshot(tree);
 
     Map stream;
-    GlobalMap = &stream;
     const std::string empty = MapSnapshot(stream);
     MapReader reader(stream);
     reader.bufferSize = 16;
@@ -57,9 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     Map both;
-    GlobalMap = &both;
     if (both.loadMapText(text) != treeResult) __builtin_trap();
     if (MapSnapshot(both) != treeSnapshot) __builtin_trap();
-    GlobalMap = nullptr;
     return 0;
 }
