@@ -33,7 +33,10 @@ struct FileResult {
 };
 
 // Size limits of the files the program reads. No real file comes near them.
-constexpr std::uint64_t kDiagramSizeLimit = 512ull << 20;     // 512 MiB
+// A diagram is read in one pass without holding the file, so its limit is
+// set by the largest diagrams the editor can show (a million boxes with
+// their connections take about 830 MiB).
+constexpr std::uint64_t kDiagramSizeLimit = 1ull << 30;       // 1024 MiB
 constexpr std::uint64_t kScreenplaySizeLimit = 16ull << 20;   // 16 MiB
 constexpr std::uint64_t kSettingsSizeLimit = 1ull << 20;      // 1 MiB
 constexpr std::uint64_t kCatalogSizeLimit = 16ull << 20;      // 16 MiB

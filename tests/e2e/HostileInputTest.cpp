@@ -225,10 +225,10 @@ TEST_F(Hostile, EveryHostileInputGetsItsRefusalWithinTheLimits)
         {"diagram is larger than the limit",
          [](Hostile&, const fs::path& w) {
              writeFile(w / "huge.vlm", "<Map/>");
-             fs::resize_file(w / "huge.vlm", (512ull << 20) + 1);  // sparse
+             fs::resize_file(w / "huge.vlm", (1024ull << 20) + 1);  // sparse
              return true;
          },
-         {"huge.vlm"}, {}, 2, "kann nicht geladen werden: größer als 512 MiB", nullptr},
+         {"huge.vlm"}, {}, 2, "kann nicht geladen werden: größer als 1024 MiB", nullptr},
         {"diagram has two Map roots",
          [](Hostile&, const fs::path& w) {
              writeFile(w / "two.vlm",

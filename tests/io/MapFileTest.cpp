@@ -607,7 +607,7 @@ TEST_F(MapFileTest, RefusedFilesNameTheirReason)
         std::ofstream(large) << "<Map/>";
     }
     // Sparse: no disk space, but larger than any diagram may be.
-    fs::resize_file(large, (512ull << 20) + 1);
+    fs::resize_file(large, (1024ull << 20) + 1);
 
     struct Case {
         std::string path;
@@ -620,7 +620,7 @@ TEST_F(MapFileTest, RefusedFilesNameTheirReason)
         // Neither blocks nor reads without end.
         {fifo, "keine reguläre Datei"},
         {"/dev/zero", "keine reguläre Datei"},
-        {large, "größer als 512 MiB"},
+        {large, "größer als 1024 MiB"},
         {kData + "/two_map_roots.vlm", "kein wohlgeformtes XML"},
     };
     for (const Case& c : cases) {
