@@ -562,7 +562,7 @@ StreamLoad::Step StreamLoad::declaration(const char* p, const char* end)
     const void* close = memmem(p + 2, static_cast<size_t>(end - p - 2), "?>", 2);
     if (close == nullptr) return Step::More;
     const char* closing = static_cast<const char*>(close);
-    if (closing - p < 5 || std::memcmp(p, "<?xml", 5) != 0 || !(p + 5 == closing || isBlank(p[5]))) {
+    if (closing - p < 6 || std::memcmp(p, "<?xml", 5) != 0 || !isBlank(p[5])) {
         return handOver("a processing instruction");
     }
     for (const char* q = p + 5; q < closing; ++q) {

@@ -678,9 +678,10 @@ TEST_F(MapFileTest, OutOfMemoryWhileLoadingIsALoadFailure)
     TempDir dir;
     const std::string path = dir.file("big.vlm");
     {
-        // About 10 MB of links: their objects need far more than the child may add.
+        // About 30 MB of links: their objects (about 100 MB) need far more than
+        // the child may add, even with the heap the earlier tests left free.
         std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Map>\n";
-        for (int i = 1; i <= 20000; ++i) {
+        for (int i = 1; i <= 60000; ++i) {
             const std::string x = std::to_string(i * 10);
             text += "<Shape Id=\"" + std::to_string(i) + "\" Name=\"L\" Type=\"Link\">words<Nodes>";
             for (int n = 0; n < 4; ++n)
