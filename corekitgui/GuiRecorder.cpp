@@ -595,7 +595,7 @@ bool GuiRecorder::keyMakesText(const SDL_KeyboardEvent& e) const {
     if (!printable) return false;
     // Only where a text control of that window has the keyboard: there the
     // text arrives as typed text, and the key itself does nothing.
-    if (!mEngine) return mTextWindow == e.windowID && !mText.empty();
+    if (!mEngine) return false;
     GuiObject* editable = dynamic_cast<GuiObject*>(mEngine->mActiveEditable);
     return editable && editable->mWindow && editable->mWindow->mAppWindow &&
            editable->mWindow->mAppWindow->id == e.windowID;
@@ -619,6 +619,8 @@ void GuiRecorder::wheel(const SDL_MouseWheelEvent& e) {
     int steps = e.y;
     if (e.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
     if (steps == 0) return;
+    // The wheel event says where the pointer is (SDL 2.26 and later).
+    if (e.windowID != 0 && (e.mouseX != 0 || e.mouseY != 0)) mPointer = Pointer{e.windowID, e.mouseX, e.mouseY, true};
     beginAction(e.windowID);
     if (mPointer.known && mPointer.window == e.windowID &&
         !(mWrittenPointer.known && mWrittenPointer.window == e.windowID && mWrittenPointer.x == mPointer.x &&

@@ -229,6 +229,9 @@ TEST_F(RecordReplayTest, ASessionOfRealInputReplaysToTheSameDiagram) {
   EXPECT_EQ(recorded, 0) << readFile(mLog);
   const std::string screenplay = readFile(recording);
   ASSERT_FALSE(screenplay.empty()) << readFile(mLog);
+  // The README shows such a recording.
+  if (const char* keep = std::getenv("VELMARIS_KEEP_RECORDING"))
+    fs::copy_file(recording, keep, fs::copy_options::overwrite_existing);
   // Nothing was saved, and only the recording is left beside it.
   EXPECT_EQ(readFile(diagram), fixtureDiagram(200));
   EXPECT_FALSE(fs::exists(recording.string() + ".part"));
