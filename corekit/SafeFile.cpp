@@ -91,34 +91,53 @@ std::string FileResult::reason() const
     return "";
 }
 
+int OpenRegularForReading(const std::string& path, std::uint64_t limit, FileResult& result,
+                          std::uint64_t& size)
+{
+    result = FileResult();
+    size = 0;
+    // Look before opening: opening some devices already has an effect.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        result = systemError(errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result = refuseKind(st.st_mode);
+        return -1;
+    }
+
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result = systemError(errno);
+        return -1;
+    }
+    // The path may have been swapped between the look and the opening.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result = S_ISREG(st.st_mode) ? systemError(errno) : refuseKind(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    if (size > limit) {
+        ::close(fd);
+        result.status = FileStatus::TooLarge;
+        result.limit = limit;
+        return -1;
+    }
+    return fd;
+}
+
 FileResult ReadRegularFile(const std::string& path, std::uint64_t limit, std::string& content,
                            const ReadProgress& progress)
 {
     content.clear();
-    // Look before opening: opening some devices already has an effect.
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return systemError(errno);
-    if (!S_ISREG(st.st_mode))
-        return refuseKind(st.st_mode);
-
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return systemError(errno);
-    // The path may have been swapped between the look and the opening.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const FileResult r = S_ISREG(st.st_mode) ? systemError(errno) : refuseKind(st.st_mode);
-        ::close(fd);
-        return r;
-    }
-    const std::uint64_t total = static_cast<std::uint64_t>(st.st_size);
     FileResult result;
-    result.limit = limit;
-    if (total > limit) {
-        ::close(fd);
-        result.status = FileStatus::TooLarge;
+    std::uint64_t total = 0;
+    const int fd = OpenRegularForReading(path, limit, result, total);
+    if (fd < 0)
         return result;
-    }
+    result.limit = limit;
 
     try {
         content.reserve(static_cast<size_t>(total));

@@ -33,7 +33,10 @@ struct FileResult {
 };
 
 // Size limits of the files the program reads. No real file comes near them.
-constexpr std::uint64_t kDiagramSizeLimit = 512ull << 20;     // 512 MiB
+// A diagram is read in one pass without holding the file, so its limit is
+// set by the largest diagrams the editor can show (a million boxes with
+// their connections take about 830 MiB).
+constexpr std::uint64_t kDiagramSizeLimit = 1ull << 30;       // 1024 MiB
 constexpr std::uint64_t kScreenplaySizeLimit = 16ull << 20;   // 16 MiB
 constexpr std::uint64_t kSettingsSizeLimit = 1ull << 20;      // 1 MiB
 constexpr std::uint64_t kCatalogSizeLimit = 16ull << 20;      // 16 MiB
@@ -48,6 +51,14 @@ using ReadProgress = std::function<bool(std::uint64_t done, std::uint64_t total)
 // file that grows while it is read included). On failure `content` is empty.
 FileResult ReadRegularFile(const std::string& path, std::uint64_t limit, std::string& content,
                            const ReadProgress& progress = ReadProgress());
+
+// Opens the file at `path` for reading under the rules of ReadRegularFile
+// (a regular file or a link to one, opened without blocking, at most `limit`
+// bytes at opening). Returns the descriptor (close-on-exec) and stores the
+// file's size in `size`, or returns -1 with the reason in `result`. A reader
+// that takes the file in pieces must itself stop beyond `limit` bytes.
+int OpenRegularForReading(const std::string& path, std::uint64_t limit, FileResult& result,
+                          std::uint64_t& size);
 
 // The file that writing to `path` must replace: `path` itself, or, when it is
 // a symbolic link (also a chain of them, or one whose target does not exist

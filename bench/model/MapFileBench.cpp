@@ -1,5 +1,8 @@
-// Loading and saving a diagram of 10,000 shapes and 10,000 connections,
-// with the bare Mini-XML parse of the same file as the reference.
+// Loading and saving a diagram of 10,000 shapes and 10,000 connections, with
+// the bare Mini-XML parse of the same file (mxmlLoadFile into a tree, nothing
+// built) as the reference. Two diagrams: six kinds with captions, and the
+// grid of make_grid (rectangles without captions). Loading runs through the
+// streaming reader and, for comparison, through the tree reader alone.
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,24 +58,48 @@ void buildDiagram(Map& map)
     }
 }
 
-// Removes the generated diagram when the benchmark program ends.
+// The grid of bench/model/make_grid.cpp with its default layout: rectangles
+// of 40 x 40 units, 60 apart in rows of 100, each joined to the next.
+void buildGrid(Map& map)
+{
+    std::vector<Shape*> shapes;
+    shapes.reserve(kShapes);
+    for (int i = 0; i < kShapes; ++i) {
+        const double x = (i % 100) * 60.0, y = (i / 100) * 60.0;
+        shapes.push_back(map.addRectangle(x, y, x + 40, y + 40));
+    }
+    for (int i = 0; i < kConnections; ++i) map.addConnection(shapes[i], 1, shapes[(i + 1) % kShapes], 3);
+}
+
+enum class Diagram { Mixed, Grid };
+
+// Removes the generated diagrams when the benchmark program ends.
 struct FileRemover {
     std::string path;
     ~FileRemover() { std::remove(path.c_str()); }
 };
 
-const std::string& diagramFile()
+std::string writeDiagram(Diagram diagram)
 {
-    static const FileRemover file{[] {
-        const std::string p = "/tmp/velmaris_bench_" + std::to_string(getpid()) + ".vlm";
-        Map map;
-        GlobalMap = &map;
+    const std::string p = "/tmp/velmaris_bench_" + std::to_string(getpid()) +
+                          (diagram == Diagram::Mixed ? "_mixed.vlm" : "_grid.vlm");
+    Map map;
+    GlobalMap = &map;
+    if (diagram == Diagram::Mixed) {
         buildDiagram(map);
-        if (!map.saveMap(p.c_str())) std::abort();
-        GlobalMap = nullptr;
-        return p;
-    }()};
-    return file.path;
+    } else {
+        buildGrid(map);
+    }
+    if (!map.saveMap(p.c_str())) std::abort();
+    GlobalMap = nullptr;
+    return p;
+}
+
+const std::string& diagramFile(Diagram diagram)
+{
+    static const FileRemover mixed{writeDiagram(Diagram::Mixed)};
+    static const FileRemover grid{writeDiagram(Diagram::Grid)};
+    return diagram == Diagram::Mixed ? mixed.path : grid.path;
 }
 
 void quietLog()
@@ -80,12 +107,32 @@ void quietLog()
     ckSetDebugFilter(0);
 }
 
-void BM_MapFileBareParse(benchmark::State& state)
+// The reference: Mini-XML parses the file into a tree and nothing is built
+// (deleting the tree is not timed).
+void BM_MapFileTreeParse(benchmark::State& state, Diagram diagram)
 {
     quietLog();
-    const std::string& path = diagramFile();
+    const std::string& path = diagramFile(diagram);
     for (auto _ : state) {
-        // Read and parse, as the loader does, without building anything.
+        FILE* file = std::fopen(path.c_str(), "r");
+        mxml_node_t* tree = mxmlLoadFile(nullptr, file, MXML_OPAQUE_CALLBACK);
+        std::fclose(file);
+        benchmark::DoNotOptimize(tree);
+        state.PauseTiming();
+        if (tree == nullptr) state.SkipWithError("parse failed");
+        mxmlDelete(tree);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_MapFileTreeParse, grid, Diagram::Grid)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MapFileTreeParse, mixed, Diagram::Mixed)->Unit(benchmark::kMillisecond);
+
+// Reading the file into memory and parsing the text, as the tree reader does.
+void BM_MapFileBareParse(benchmark::State& state, Diagram diagram)
+{
+    quietLog();
+    const std::string& path = diagramFile(diagram);
+    for (auto _ : state) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
@@ -96,15 +143,18 @@ void BM_MapFileBareParse(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MapFileBareParse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MapFileBareParse, grid, Diagram::Grid)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MapFileBareParse, mixed, Diagram::Mixed)->Unit(benchmark::kMillisecond);
 
-void BM_MapFileLoad(benchmark::State& state)
+// Map::loadMap into a fresh map (deleting the map is not timed).
+void loadWith(benchmark::State& state, Diagram diagram, Map::FileReader reader)
 {
     quietLog();
-    const std::string& path = diagramFile();
+    const std::string& path = diagramFile(diagram);
     for (auto _ : state) {
         state.PauseTiming();
         Map* map = new Map();
+        map->mFileReader = reader;
         GlobalMap = map;
         state.ResumeTiming();
         const bool ok = map->loadMap(path.c_str());
@@ -115,7 +165,20 @@ void BM_MapFileLoad(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MapFileLoad)->Unit(benchmark::kMillisecond);
+
+void BM_MapFileLoad(benchmark::State& state, Diagram diagram)
+{
+    loadWith(state, diagram, Map::FileReader::Streaming);
+}
+BENCHMARK_CAPTURE(BM_MapFileLoad, grid, Diagram::Grid)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MapFileLoad, mixed, Diagram::Mixed)->Unit(benchmark::kMillisecond);
+
+void BM_MapFileLoadThroughTree(benchmark::State& state, Diagram diagram)
+{
+    loadWith(state, diagram, Map::FileReader::Tree);
+}
+BENCHMARK_CAPTURE(BM_MapFileLoadThroughTree, grid, Diagram::Grid)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MapFileLoadThroughTree, mixed, Diagram::Mixed)->Unit(benchmark::kMillisecond);
 
 void BM_MapFileSave(benchmark::State& state)
 {

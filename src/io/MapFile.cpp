@@ -5,6 +5,8 @@
 // index), then the map's script text. Numbers are text; reals are written in
 // the short six-digit form whenever that form reads back to the same value.
 #include "Map.h"
+#include "MapBuilder.h"
+#include "MapReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,13 +48,6 @@
 const char* whitespace_cb(mxml_node_t* node, int where);
 
 namespace {
-
-const char* const kTrimChars = " \r\n\t";
-
-// Coordinates and radii beyond this magnitude are refused when loading: the
-// line walks of the connection routing step one unit at a time and keep
-// their error term in 32 bits, so a diagram of absurd size would hang them.
-const double kCoordinateLimit = 1.0e7;
 
 // --- numbers ----------------------------------------------------------------
 
@@ -165,40 +160,39 @@ const char* attribute(mxml_node_t* element, const char* name)
     return mxmlElementGetAttr(element, name);
 }
 
-// Reads an optional real attribute into `target`.
-void readReal(mxml_node_t* element, const char* name, double& target)
+// The values of a Shape element for the builder. The texts stay the tree's,
+// except the character data, which goes to `caption`.
+void shapeEntryOf(mxml_node_t* element, ShapeEntry& entry, std::string& caption)
 {
-    if (const char* value = attribute(element, name)) {
-        target = corekit::ToDouble(value);
+    for (int a = 0; a < kShapeAttributeCount; ++a) {
+        entry.attributes[a] = attribute(element, kShapeAttributeNames[a]);
+    }
+    entry.caption = characterData(element, caption) ? caption.c_str() : nullptr;
+    entry.vertices.clear();
+    for (mxml_node_t* node : nodeElements(childElement(element, "Nodes"))) {
+        entry.vertices.push_back({attribute(node, "Id"), attribute(node, "X"), attribute(node, "Y")});
+    }
+    entry.points.clear();
+    for (mxml_node_t* node : nodeElements(childElement(element, "ConnectionNodes"))) {
+        entry.points.push_back(
+            {attribute(node, "Id"), attribute(node, "Name"), attribute(node, "Edge"), attribute(node, "Percent")});
     }
 }
 
-bool withinLimit(double value)
+// The values of a Connection element for the builder, as shapeEntryOf.
+void connectionEntryOf(mxml_node_t* element, ConnectionEntry& entry, std::string& caption)
 {
-    return std::abs(value) <= kCoordinateLimit;
-}
-
-// --- shape kinds ------------------------------------------------------------
-
-struct ShapeKind {
-    const char* type;
-    size_t vertexNodes;
-    size_t connectionNodes;
-};
-
-const ShapeKind kShapeKinds[] = {
-    {"Rectangle", 4, 4}, {"Triangle", 3, 3}, {"Polygon", 4, 4}, {"Image", 4, 4},
-    {"Diamond", 4, 4},   {"Circle", 1, 1},   {"Link", 4, 1},
-};
-
-const ShapeKind* findKind(const char* type)
-{
-    for (const ShapeKind& kind : kShapeKinds) {
-        if (std::strcmp(kind.type, type) == 0) {
-            return &kind;
-        }
+    entry.id = attribute(element, "Id");
+    entry.name = attribute(element, "Name");
+    entry.borderRed = attribute(element, "BorderRed");
+    entry.borderGreen = attribute(element, "BorderGreen");
+    entry.borderBlue = attribute(element, "BorderBlue");
+    entry.caption = characterData(element, caption) ? caption.c_str() : nullptr;
+    const std::vector<mxml_node_t*> ends = nodeElements(childElement(element, "ConnectionNodes"));
+    entry.endCount = ends.size();
+    for (size_t i = 0; i < 2; ++i) {
+        entry.ends[i] = i < ends.size() ? EndEntry{attribute(ends[i], "ShapeId"), attribute(ends[i], "Id")} : EndEntry{};
     }
-    return nullptr;
 }
 
 // The file type name of a shape's class.
@@ -213,55 +207,6 @@ const char* typeName(Shape* shape)
     if (dynamic_cast<ShapeConnector*>(shape) != nullptr) return "Link";
     if (typeid(*shape) == typeid(Shape)) return "Shape";
     return "Unknown";
-}
-
-// Checks what the loader needs of a Shape element of a known kind before
-// anything is created: the radius of a circle, and node entries that name
-// existing nodes and edges with sane coordinates. Returns "" when the element
-// is usable, else what is wrong with it.
-std::string checkShapeElement(mxml_node_t* element, const ShapeKind& kind)
-{
-    if (std::strcmp(kind.type, "Circle") == 0) {
-        const char* radius = attribute(element, "Radius");
-        if (radius == nullptr) {
-            return "circle without Radius";
-        }
-        if (!withinLimit(corekit::ToDouble(radius))) {
-            return "radius out of range";
-        }
-    }
-    for (mxml_node_t* node : nodeElements(childElement(element, "Nodes"))) {
-        const char* id = attribute(node, "Id");
-        const char* x = attribute(node, "X");
-        const char* y = attribute(node, "Y");
-        if (id == nullptr || x == nullptr || y == nullptr) {
-            return "vertex node without Id, X or Y";
-        }
-        const long index = corekit::ToLong(id);
-        if (index < 0 || static_cast<unsigned long>(index) >= kind.vertexNodes) {
-            return "vertex node index " + std::string(id) + " out of range";
-        }
-        if (!withinLimit(corekit::ToDouble(x)) || !withinLimit(corekit::ToDouble(y))) {
-            return "vertex node coordinates out of range";
-        }
-    }
-    for (mxml_node_t* node : nodeElements(childElement(element, "ConnectionNodes"))) {
-        const char* id = attribute(node, "Id");
-        const char* edge = attribute(node, "Edge");
-        const char* percent = attribute(node, "Percent");
-        if (id == nullptr || edge == nullptr || percent == nullptr) {
-            return "connection node without Id, Edge or Percent";
-        }
-        const long index = corekit::ToLong(id);
-        if (index < 0 || static_cast<unsigned long>(index) >= kind.connectionNodes) {
-            return "connection node index " + std::string(id) + " out of range";
-        }
-        const long edgeIndex = corekit::ToLong(edge);
-        if (edgeIndex < 0 || static_cast<unsigned long>(edgeIndex) >= kind.vertexNodes) {
-            return "connection node edge " + std::string(edge) + " out of range";
-        }
-    }
-    return "";
 }
 
 // --- well-formedness ----------------------------------------------------------
@@ -527,6 +472,22 @@ bool writeAtomically(mxml_node_t* tree, const char* filename, std::string& reaso
     return true;
 }
 
+// The end of a load that read the whole file: the map is the file's unless
+// elements were left out.
+bool finishLoad(Map& map, bool elementsLeftOut, const char* filename)
+{
+    if (elementsLeftOut) {
+        // The map is no copy of the file, and saving it under the file's
+        // name would lose them.
+        map.mFilename.clear();
+        map.mModified = true;
+        return false;
+    }
+    map.mFilename = filename;
+    map.mModified = false;
+    return true;
+}
+
 // Owns a Mini-XML tree.
 struct TreeHolder {
     mxml_node_t* tree;
@@ -660,16 +621,47 @@ bool Map::loadMapContent(const char* filename)
         note("no file name");
         return false;
     }
-    // Progress: reading the file is the first tenth, parsing it half, and
-    // building the objects the rest.
     bool cancelled = false;
-    auto report = [this, &cancelled](double share) {
-        if (!cancelled && mLoadProgress && !mLoadProgress(share)) {
+    // Shares of the tree reader after a hand-over continue from the share
+    // already reported.
+    double shareBase = 0.0;
+    double lastShare = 0.0;
+    auto report = [this, &cancelled, &shareBase, &lastShare](double share) {
+        lastShare = shareBase + (1.0 - shareBase) * share;
+        if (!cancelled && mLoadProgress && !mLoadProgress(lastShare)) {
             cancelled = true;
         }
         return !cancelled;
     };
 
+    // The streaming reader takes sound files in one pass; a file it is not
+    // sure about is read through the XML tree, which gives the messages.
+    MapReader reader(*this);
+    reader.progress = report;
+    const MapReader::Outcome outcome =
+        mFileReader == FileReader::Streaming ? reader.readFile(filename) : MapReader::Outcome::HandOver;
+    switch (outcome) {
+    case MapReader::Outcome::Loaded:
+        return finishLoad(*this, reader.elementsLeftOut(), filename);
+    case MapReader::Outcome::ReadFailed:
+        mLoadError = reader.failureReason();
+        CK_ERROR("Cannot read %s: %s", filename, mLoadError.c_str());
+        note(mLoadError);
+        return false;
+    case MapReader::Outcome::Cancelled:
+        mLoadError = corekit::FileResult{corekit::FileStatus::Cancelled}.reason();
+        CK_INFO("Loading %s was abandoned", filename);
+        return false;
+    case MapReader::Outcome::HandOver:
+        if (mFileReader == FileReader::Streaming) {
+            CK_INFO("Reading %s through the XML tree: %s", filename, reader.handOverReason().c_str());
+        }
+        break;
+    }
+    shareBase = lastShare;
+
+    // Progress: reading the file is the first tenth, parsing it half, and
+    // building the objects the rest.
     std::string content;
     const corekit::FileResult read = corekit::ReadRegularFile(
         filename, corekit::kDiagramSizeLimit, content,
@@ -689,7 +681,16 @@ bool Map::loadMapText(const std::string& text)
 {
     changed();
     mFileError.clear();
-    const bool ok = loadMapContent(text, "text");
+    bool ok = false;
+    MapReader reader(*this);
+    if (mFileReader == FileReader::Streaming && reader.readText(text) == MapReader::Outcome::Loaded) {
+        ok = finishLoad(*this, reader.elementsLeftOut(), "text");
+    } else if (mFileReader == FileReader::Tree) {
+        ok = loadMapContent(text, "text");
+    } else {
+        CK_INFO("Reading the text through the XML tree: %s", reader.handOverReason().c_str());
+        ok = loadMapContent(text, "text");
+    }
     // Text has no file behind it.
     mFilename.clear();
     return ok;
@@ -748,7 +749,12 @@ bool Map::loadMapContent(std::string content, const char* filename)
     content.clear();
     content.shrink_to_fit();
 
-    mxml_node_t* mapElement = mxmlFindElement(holder.tree, holder.tree, "Map", nullptr, nullptr, MXML_DESCEND);
+    // The first Map element in document order. Without an XML declaration
+    // the tree is the root element itself, which the search below would
+    // pass over.
+    mxml_node_t* mapElement = isElement(holder.tree, "Map")
+                                  ? holder.tree
+                                  : mxmlFindElement(holder.tree, holder.tree, "Map", nullptr, nullptr, MXML_DESCEND);
     if (mapElement != nullptr) {
         size_t elementCount = 0;
         for (mxml_node_t* child = mxmlGetFirstChild(mapElement); child != nullptr; child = mxmlGetNextSibling(child)) {
@@ -760,199 +766,37 @@ bool Map::loadMapContent(std::string content, const char* filename)
             return elementsDone % 1024 != 0 ||
                    report(0.6 + 0.4 * static_cast<double>(elementsDone) / static_cast<double>(elementCount));
         };
+        MapBuilder builder(*this);
         // Shapes, in file order: the first one is the topmost.
+        ShapeEntry shapeEntry;
+        std::string caption;
         for (mxml_node_t* element = childElement(mapElement, "Shape"); element != nullptr;
              element = nextElement(element, "Shape")) {
             if (!building()) {
                 break;
             }
-            const char* idText = attribute(element, "Id");
-            if (idText == nullptr || corekit::ToLong(idText) <= 0) {
-                std::printf("UNGÜLTIGE ID. ABBRUCH!\n");
-                note("UNGÜLTIGE ID. ABBRUCH!");
-                std::fflush(stdout);
+            shapeEntryOf(element, shapeEntry, caption);
+            if (!builder.addShape(shapeEntry)) {
                 idProblem = true;
-                continue;
             }
-            const long id = corekit::ToLong(idText);
-            if (mIdMgr->isExistingId(id)) {
-                std::printf("ID EXISTIERT. ABBRUCH!\n");
-                note("ID EXISTIERT. ABBRUCH!");
-                std::fflush(stdout);
-                idProblem = true;
-                continue;
-            }
-            const char* type = attribute(element, "Type");
-            if (type == nullptr) {
-                CK_ERROR("Shape %ld has no Type and is left out", id);
-                note("Shape " + std::to_string(id) + " has no Type and is left out");
-                idProblem = true;
-                continue;
-            }
-            const ShapeKind* kind = findKind(type);
-            if (kind == nullptr) {
-                std::printf("DEBUG: UNKNOWN CLASS !!!\n");
-                std::fflush(stdout);
-                continue;
-            }
-            const std::string fault = checkShapeElement(element, *kind);
-            if (!fault.empty()) {
-                CK_ERROR("Shape %ld is left out: %s", id, fault.c_str());
-                note("Shape " + std::to_string(id) + " is left out: " + fault);
-                idProblem = true;
-                continue;
-            }
-
-            Shape* shape = nullptr;
-            if (std::strcmp(type, "Rectangle") == 0) {
-                ShapeRectangle* rectangle = addRectangle(40, 40, 120, 80);
-                if (const char* curve = attribute(element, "Curve")) {
-                    rectangle->setCurve(corekit::ToDouble(curve));
-                }
-                shape = rectangle;
-            } else if (std::strcmp(type, "Triangle") == 0) {
-                shape = addTriangle(40, 40, 120, 80, 80, 120);
-            } else if (std::strcmp(type, "Polygon") == 0) {
-                shape = addPolygon(40, 40, 120, 80);
-            } else if (std::strcmp(type, "Diamond") == 0) {
-                shape = addDiamond(40, 40, 120, 80);
-            } else if (std::strcmp(type, "Circle") == 0) {
-                ShapeCircle* circle = addCircle(40, 40, 10);
-                circle->mRadius = corekit::ToDouble(attribute(element, "Radius"));
-                shape = circle;
-            } else if (std::strcmp(type, "Link") == 0) {
-                shape = addConnectorLink(40, 40);
-            } else {
-                shape = addImage(40, 40, 120, 80);
-            }
-
-            setObjectId(shape, id);
-            shape->setName(attribute(element, "Name"));
-
-            std::string text;
-            if (characterData(element, text)) {
-                shape->setCaption(corekit::Trim(text, kTrimChars));
-            }
-            if (const char* tooltip = attribute(element, "Tooltip")) {
-                shape->setTooltip(corekit::Trim(tooltip, kTrimChars).c_str());
-            }
-            if (const char* script = attribute(element, "ValidationScript")) {
-                shape->setValidationScript(corekit::Trim(script, kTrimChars).c_str());
-            }
-            if (const char* show = attribute(element, "ShowPosition")) {
-                shape->setShowPosition(corekit::ToLong(show) != 0);
-            }
-            readReal(element, "FlowValue", shape->mFlowValue);
-            if (const char* flowType = attribute(element, "FlowType")) {
-                shape->mFlowType = corekit::ToInt(flowType);
-            }
-            readReal(element, "FontRed", shape->mFontRed);
-            readReal(element, "FontGreen", shape->mFontGreen);
-            readReal(element, "FontBlue", shape->mFontBlue);
-            readReal(element, "FillRed", shape->mFillRed);
-            readReal(element, "FillGreen", shape->mFillGreen);
-            readReal(element, "FillBlue", shape->mFillBlue);
-
-            // The default geometry is replaced node by node; the indices were
-            // checked against the kind above.
-            for (mxml_node_t* node : nodeElements(childElement(element, "Nodes"))) {
-                ShapeNode* vertex = shape->mShapeNodes.at(corekit::ToLong(attribute(node, "Id")));
-                vertex->mX = corekit::ToDouble(attribute(node, "X"));
-                vertex->mY = corekit::ToDouble(attribute(node, "Y"));
-            }
-            for (mxml_node_t* node : nodeElements(childElement(element, "ConnectionNodes"))) {
-                ConnectionNode* point =
-                    shape->mConnectionNodes.at(corekit::ToLong(attribute(node, "Id")));
-                if (const char* name = attribute(node, "Name")) {
-                    point->mName = name;
-                }
-                point->mEdge = static_cast<int>(corekit::ToLong(attribute(node, "Edge")));
-                point->mPercent = corekit::ToDouble(attribute(node, "Percent"));
-            }
-            shape->recalcConnectionNodes();
         }
 
         // Connections refer to shapes by id and to their connection nodes by index.
+        ConnectionEntry connectionEntry;
         for (mxml_node_t* element = childElement(mapElement, "Connection"); element != nullptr && !cancelled;
              element = nextElement(element, "Connection")) {
             if (!building()) {
                 break;
             }
-            const char* idText = attribute(element, "Id");
-            std::string caption;
-            if (idText == nullptr || !characterData(element, caption)) {
-                CK_ERROR("Connection %s without Id or character data is left out",
-                         idText != nullptr ? idText : "?");
-                note(std::string("Connection ") + (idText != nullptr ? idText : "?") +
-                     " without Id or character data is left out");
+            connectionEntryOf(element, connectionEntry, caption);
+            if (!builder.addConnection(connectionEntry)) {
                 idProblem = true;
-                continue;
             }
-            const std::vector<mxml_node_t*> ends = nodeElements(childElement(element, "ConnectionNodes"));
-            if (ends.size() < 2) {
-                continue;
-            }
-            const char* startShapeId = attribute(ends[0], "ShapeId");
-            const char* startIndexText = attribute(ends[0], "Id");
-            const char* endShapeId = attribute(ends[1], "ShapeId");
-            const char* endIndexText = attribute(ends[1], "Id");
-            if (startShapeId == nullptr || startIndexText == nullptr || endShapeId == nullptr ||
-                endIndexText == nullptr) {
-                CK_ERROR("Connection %s has an end without ShapeId or Id and is left out", idText);
-                note(std::string("Connection ") + idText + " has an end without ShapeId or Id and is left out");
-                idProblem = true;
-                continue;
-            }
-            Shape* start = getShapeById(corekit::ToLong(startShapeId));
-            Shape* end = getShapeById(corekit::ToLong(endShapeId));
-            if (start == nullptr || end == nullptr) {
-                continue;
-            }
-            const long startIndex = corekit::ToLong(startIndexText);
-            const long endIndex = corekit::ToLong(endIndexText);
-            if (startIndex < 0 || static_cast<size_t>(startIndex) >= start->mConnectionNodes.size() ||
-                endIndex < 0 || static_cast<size_t>(endIndex) >= end->mConnectionNodes.size()) {
-                CK_ERROR("Connection %s names a connection node that does not exist and is left out",
-                         idText);
-                note(std::string("Connection ") + idText +
-                     " names a connection node that does not exist and is left out");
-                idProblem = true;
-                continue;
-            }
-
-            Connection* connection =
-                addConnection(start, static_cast<int>(startIndex), end, static_cast<int>(endIndex));
-            if (connection == nullptr) {
-                note(std::string("Connection ") + idText + " cannot be made");
-                idProblem = true;
-                continue;
-            }
-            connection->setCaption(corekit::Trim(caption, kTrimChars).c_str());
-            // The file id is kept unless another object already has it; then
-            // the connection keeps its fresh id, so that it stays in the index
-            // and ids stay unique (nothing in the file refers to connection ids).
-            const long id = corekit::ToLong(idText);
-            Object* holderOfId = getObjectById(id);
-            if (id > 0 && (holderOfId == nullptr || holderOfId == connection)) {
-                setObjectId(connection, id);
-            } else {
-                CK_INFO("Connection id %s is taken or invalid; the connection gets id %ld", idText,
-                        connection->getId());
-            }
-            connection->setName(attribute(element, "Name"));
-            readReal(element, "BorderRed", connection->mBorderRed);
-            readReal(element, "BorderGreen", connection->mBorderGreen);
-            readReal(element, "BorderBlue", connection->mBorderBlue);
         }
 
         if (mxml_node_t* script = childElement(mapElement, "MapInitScript")) {
-            CK_INFO("Found script!");
             std::string text;
-            if (characterData(script, text)) {
-                mMapInitScript = corekit::Trim(text, kTrimChars);
-            } else {
-                CK_ERROR("MapInitScript without character data is ignored");
-                note("MapInitScript without character data is ignored");
+            if (!builder.setScript(characterData(script, text) ? text.c_str() : nullptr)) {
                 idProblem = true;
             }
         }
@@ -964,16 +808,7 @@ bool Map::loadMapContent(std::string content, const char* filename)
         return false;
     }
 
-    if (idProblem) {
-        // Elements were left out: the map is no copy of the file, and saving
-        // it under the file's name would lose them.
-        mFilename.clear();
-        mModified = true;
-        return false;
-    }
-    mFilename = filename;
-    mModified = false;
-    return true;
+    return finishLoad(*this, idProblem, filename);
 }
 
 bool Map::saveMap(const char* filename)

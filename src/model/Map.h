@@ -186,6 +186,12 @@ public:
     // Reads a diagram from text in the file format (a clipboard, for
     // instance) into this map as loadMap does; the map gets no file name.
     bool loadMapText(const std::string& text);
+    // The reader of loadMap and loadMapText: the streaming reader, which
+    // hands a file it is not sure to read exactly like the Mini-XML tree
+    // reader over to that one (the default), or the tree reader alone (the
+    // reference the streaming reader is checked against).
+    enum class FileReader { Streaming, Tree };
+    FileReader mFileReader = FileReader::Streaming;
     // The given objects in the file format, in the given order; the
     // connections should join shapes among `shapes`.
     std::string textOf(const std::vector<Shape*>& shapes, const std::vector<Connection*>& connections) const;

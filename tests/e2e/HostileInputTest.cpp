@@ -225,10 +225,10 @@ TEST_F(Hostile, EveryHostileInputGetsItsRefusalWithinTheLimits)
         {"diagram is larger than the limit",
          [](Hostile&, const fs::path& w) {
              writeFile(w / "huge.vlm", "<Map/>");
-             fs::resize_file(w / "huge.vlm", (512ull << 20) + 1);  // sparse
+             fs::resize_file(w / "huge.vlm", (1024ull << 20) + 1);  // sparse
              return true;
          },
-         {"huge.vlm"}, {}, 2, "kann nicht geladen werden: größer als 512 MiB", nullptr},
+         {"huge.vlm"}, {}, 2, "kann nicht geladen werden: größer als 1024 MiB", nullptr},
         {"diagram has two Map roots",
          [](Hostile&, const fs::path& w) {
              writeFile(w / "two.vlm",
@@ -334,7 +334,11 @@ TEST_F(Hostile, LongLoadShowsProgressAndEndsOnAQuitRequest)
                   "\" Y=\"0\"/><Node Id=\"3\" X=\"" + x + "\" Y=\"0\"/></Nodes><ConnectionNodes>"
                   "<Node Id=\"0\" Edge=\"0\" Percent=\"50\"/></ConnectionNodes></Shape>\n";
     }
-    writeFile(mWork / "big.vlm", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Map>\n" + shapes + "</Map>\n");
+    // The CDATA section at the end makes the streaming reader hand the file
+    // over to the tree reader after it has read it all: the longest way a
+    // file can take, so that the load outlasts the quit request on any machine.
+    writeFile(mWork / "big.vlm", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Map>\n" + shapes +
+                                     "<MapInitScript><![CDATA[x]]></MapInitScript>\n</Map>\n");
 
     const Outcome o = run({"big.vlm"}, {}, 60, 4096, 1.5);
     ASSERT_FALSE(o.timedOut);

@@ -11,5 +11,9 @@ endfunction()
 
 velmaris_add_replay(loadmap fuzz_loadmap.cpp velmaris_app
   ${CMAKE_CURRENT_LIST_DIR}/corpus/loadmap ${CMAKE_SOURCE_DIR}/tests/io/data)
+velmaris_add_replay(mapreader fuzz_mapreader.cpp velmaris_io ${CMAKE_CURRENT_LIST_DIR}/corpus/mapreader
+  ${CMAKE_CURRENT_LIST_DIR}/corpus/loadmap ${CMAKE_SOURCE_DIR}/tests/io/data)
+target_include_directories(replay_mapreader PRIVATE ${CMAKE_SOURCE_DIR}/tests/io)
+target_link_libraries(replay_mapreader PRIVATE corekit)
 velmaris_add_replay(mo fuzz_mo.cpp corekit ${CMAKE_CURRENT_LIST_DIR}/corpus/mo)
 velmaris_add_replay(screenplay fuzz_screenplay.cpp corekitgui ${CMAKE_CURRENT_LIST_DIR}/corpus/screenplay)

@@ -173,6 +173,8 @@ struct FailureRow {
 
 const FailureRow kFailureRows[] = {
     {"good.vlm", true, nullptr, 2, 1},
+    // Without the XML declaration the root element is the Map all the same.
+    {"no_declaration.vlm", true, nullptr, 2, 1},
     // Not well-formed: nothing is loaded.
     {"mismatched_tag.vlm", false, "ERROR", 0, 0},
     {"root_not_closed.vlm", false, "ERROR", 0, 0},
@@ -605,7 +607,7 @@ TEST_F(MapFileTest, RefusedFilesNameTheirReason)
         std::ofstream(large) << "<Map/>";
     }
     // Sparse: no disk space, but larger than any diagram may be.
-    fs::resize_file(large, (512ull << 20) + 1);
+    fs::resize_file(large, (1024ull << 20) + 1);
 
     struct Case {
         std::string path;
@@ -618,7 +620,7 @@ TEST_F(MapFileTest, RefusedFilesNameTheirReason)
         // Neither blocks nor reads without end.
         {fifo, "keine reguläre Datei"},
         {"/dev/zero", "keine reguläre Datei"},
-        {large, "größer als 512 MiB"},
+        {large, "größer als 1024 MiB"},
         {kData + "/two_map_roots.vlm", "kein wohlgeformtes XML"},
     };
     for (const Case& c : cases) {
@@ -676,9 +678,10 @@ TEST_F(MapFileTest, OutOfMemoryWhileLoadingIsALoadFailure)
     TempDir dir;
     const std::string path = dir.file("big.vlm");
     {
-        // About 10 MB of links: its tree needs far more than the child may add.
+        // About 30 MB of links: their objects (about 100 MB) need far more than
+        // the child may add, even with the heap the earlier tests left free.
         std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Map>\n";
-        for (int i = 1; i <= 20000; ++i) {
+        for (int i = 1; i <= 60000; ++i) {
             const std::string x = std::to_string(i * 10);
             text += "<Shape Id=\"" + std::to_string(i) + "\" Name=\"L\" Type=\"Link\">words<Nodes>";
             for (int n = 0; n < 4; ++n)
@@ -688,7 +691,8 @@ TEST_F(MapFileTest, OutOfMemoryWhileLoadingIsALoadFailure)
         writeFile(path, text + "</Map>\n");
     }
     // In a child whose address space ends a little above what it uses now, the
-    // load runs out of memory part-way and must fail like any other load.
+    // load runs out of memory part-way and must fail like any other load,
+    // leaving the map as it was.
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -698,14 +702,15 @@ TEST_F(MapFileTest, OutOfMemoryWhileLoadingIsALoadFailure)
         while (std::getline(status, line))
             if (line.rfind("VmSize:", 0) == 0) vmKb = std::strtoull(line.c_str() + 7, nullptr, 10);
         struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max = (vmKb << 10) + (32ull << 20);
+        limit.rlim_cur = limit.rlim_max = (vmKb << 10) + (16ull << 20);
         if (vmKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
         const bool loaded = map->loadMap(path.c_str());
-        _exit(!loaded && map->loadError() == std::strerror(ENOMEM) ? 0 : 1);
+        if (loaded || map->loadError() != std::strerror(ENOMEM)) _exit(1);
+        _exit(map->mMapLayer[0]->mShapes.empty() && map->mObjectsById.empty() ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load did not fail with the memory reason";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load did not fail with the memory reason; 2: objects were left";
 #endif
 }
