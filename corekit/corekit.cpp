@@ -145,6 +145,19 @@ double ToDouble(const char* text)
 {
     if (!text)
         throw std::logic_error("basic_string: construction from null is not valid");
+    // Whole numbers, the common case in diagram files, need no strtod: up to
+    // 15 digits are exact in a double. Anything else takes the full way.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    const char* digits = p;
+    long long value = 0;
+    while (isDigit(*p) && p - digits < 16)
+        value = value * 10 + (*p++ - '0');
+    const long length = p - digits;
+    if (length > 0 && length <= 15 && !isDigit(*p) && *p != '.' && *p != 'e' && *p != 'E')
+        return negative ? -static_cast<double>(value) : static_cast<double>(value);
     return ToDouble(std::string(text));
 }
 

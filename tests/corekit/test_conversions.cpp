@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -88,8 +89,15 @@ TEST(ToDouble, ReadsLikeStreamExtraction)
         {"+.", 0.0},          {"1e999", max},     {"-1e999", -max},    {"\n-3.75 rest", -3.75},
         {"1ex", 0.0},         {"1e5x", 100000.0}, {"- 1", 0.0},        {"007", 7.0},
     };
-    for (const ParseCase& c : cases)
+    for (const ParseCase& c : cases) {
         EXPECT_EQ(ToDouble(std::string(c.text)), c.expected) << "text \"" << c.text << "\"";
+        EXPECT_EQ(ToDouble(c.text), c.expected) << "text \"" << c.text << "\" as char*";
+    }
+    // Whole numbers up to 15 digits and beyond, through both overloads.
+    for (const char* text : {"123456789012345", "-999999999999999", "1234567890123456", "40 ", "-17x"}) {
+        EXPECT_EQ(ToDouble(text), std::strtod(text, nullptr)) << text;
+        EXPECT_EQ(ToDouble(std::string(text)), std::strtod(text, nullptr)) << text;
+    }
 
     double negativeZero = ToDouble("-0");
     EXPECT_EQ(negativeZero, 0.0);
