@@ -142,6 +142,20 @@ bool parseButton(const std::vector<std::string>& args, int& button) {
 
 // "ctrl+shift+Tab": modifier words joined by "+", then a key name that SDL
 // knows. A "+" that is the last character belongs to the key name.
+// Double-click time and radius as SDL applies them to real input (its hints,
+// else 500 ms and 32 pixels).
+Uint32 doubleClickTime() {
+    const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+    const long ms = hint && *hint ? std::strtol(hint, nullptr, 10) : 0;
+    return ms > 0 ? static_cast<Uint32>(ms) : 500;
+}
+
+int doubleClickRadius() {
+    const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS);
+    const long px = hint && *hint ? std::strtol(hint, nullptr, 10) : -1;
+    return px >= 0 ? static_cast<int>(px) : 32;
+}
+
 bool parseKeyCombo(const std::string& combo, SDL_Keycode& key, Uint16& mod) {
     std::string rest = combo;
     Uint16 modifiers = KMOD_NONE;
@@ -460,9 +474,23 @@ void GuiDemoRunner::pushButton(int button, bool down) {
     e.button.which = 0;
     e.button.button = static_cast<Uint8>(button);
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
     e.button.x = x;
     e.button.y = y;
+    if (down) {
+        const Uint32 limit = doubleClickTime();
+        const int radius = doubleClickRadius();
+        const bool again = mClickCount > 0 && button == mLastPressButton && mWindowId == mLastPressWindow &&
+                           mLastTicks - mLastPressTicks <= limit && std::abs(x - mLastPressX) <= radius &&
+                           std::abs(y - mLastPressY) <= radius;
+        mClickCount = again ? static_cast<Uint8>(std::min(mClickCount + 1, 255)) : 1;
+        mLastPressTicks = mLastTicks;
+        mLastPressWindow = mWindowId;
+        mLastPressButton = button;
+        mLastPressX = x;
+        mLastPressY = y;
+    }
+    // A release carries the count of its press.
+    e.button.clicks = mClickCount > 0 ? mClickCount : 1;
     const Uint32 bit = 1u << (button - 1);
     if (down) {
         mButtons |= bit;

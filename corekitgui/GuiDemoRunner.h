@@ -175,4 +175,12 @@ private:
     TTF_Font* mTitleFont = nullptr;
     int mTitleFontSize = 0;
     std::vector<Seen> mSeenCommands;
+    // The last press, for the click count of the next one: presses of the
+    // same button within the double-click time and radius count up, as SDL
+    // counts them for real input.
+    Uint32 mLastPressTicks = 0;
+    Uint32 mLastPressWindow = 0;
+    int mLastPressButton = 0;
+    int mLastPressX = 0, mLastPressY = 0;
+    Uint8 mClickCount = 0;
 };

@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 #include "GuiDemoRunner.h"
+#include "GuiRecorder.h"
 
 // ---------------------------------------------------------------------------
 // Process-wide objects
@@ -594,6 +595,8 @@ void GuiEngine::releaseAllRetired() {
 
 void GuiEngine::handleTurnEvent(SDL_Event& ev) {
   requestFrame();
+  // The recorder sees the event as it comes, before anything reacts to it.
+  if (mRecorder) mRecorder->observe(ev, GuiTicks());
   if (ev.type == SDL_WINDOWEVENT) {
     switch (ev.window.event) {
       case SDL_WINDOWEVENT_CLOSE: {
@@ -628,6 +631,7 @@ void GuiEngine::handleTurnEvent(SDL_Event& ev) {
   }
   routeEvent(ev);
   processDestroyRequests();
+  if (mRecorder) mRecorder->afterEvent(mQuitRequested);
 }
 
 bool GuiEngine::runTurn() {
@@ -663,6 +667,7 @@ bool GuiEngine::runTurn() {
     if (runnerRunning()) requestFrame();
     mDemoRunner->update(GuiTicks());
   }
+  if (mRecorder) mRecorder->update(GuiTicks(), mQuitRequested);
 
   if (mQuitRequested && !mQuitting) {
     deliverQuit();

@@ -18,6 +18,7 @@
 #include <vector>
 
 class GuiDemoRunner;
+class GuiRecorder;
 class GuiWindow;
 
 // ---------------------------------------------------------------------------
@@ -130,6 +131,7 @@ class GuiEngine {
   std::vector<Uint32> mDestroyRequests;
   std::deque<SDL_Event> mInjectedEvents;  // served before real events
   GuiDemoRunner* mDemoRunner;   // not owned
+  GuiRecorder* mRecorder = nullptr;  // not owned; sees every event before it is routed
   GuiWindow* mModalWindow;
   IEditable* mActiveEditable;   // set by GuiWindow::setFocus
   int mTargetFps;
@@ -178,6 +180,7 @@ class GuiEngine {
   bool frameNeeded() const;
   void setFramesOnDemand(bool on) { mFramesOnDemand = on; }
   void setDemoRunner(GuiDemoRunner* runner) { mDemoRunner = runner; }
+  void setRecorder(GuiRecorder* recorder) { mRecorder = recorder; }
 
   // Next event: injected ones first, real motion coalesced to the newest.
   bool pollEvent(SDL_Event& event);

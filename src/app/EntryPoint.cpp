@@ -31,7 +31,9 @@ const char* const kUsageText =
     "       app --export <out.png|out.svg|out.pdf> [--export-scale <factor>]\n"
     "           [--export-background white|none] file.vlm\n"
     "  --export    draws the diagram into the file and exits, without a window:\n"
-    "              0 = written, 1 = cannot write, 2 = invalid call\n";
+    "              0 = written, 1 = cannot write, 2 = invalid call\n"
+    "       app --record <out.demo> [--log <logfile>] [--window-size <WxH>] [file.vlm]\n"
+    "  --record    writes what you do as a screenplay when the program ends\n";
 
 namespace {
 
@@ -163,6 +165,25 @@ int runEntryPoint(int argc, char** argv, const EntryHooks& hooks)
             CK_ERROR("%s", e.getErrorMsg().c_str());
             return 1;
         }
+    }
+
+    // "--record FILE": what the person does becomes a screenplay. A session
+    // that plays one is no person's session: the two refuse each other.
+    if (ctx.commandLine.hasOption("record") || ctx.commandLine.hasFlag("record")) {
+        const std::string record = ctx.commandLine.getOption("record", "");
+        if (record.empty()) {
+            SDL_Log("--record braucht eine Datei für das Drehbuch");
+            return 2;
+        }
+        if (ctx.commandLine.hasOption("demo") || ctx.commandLine.hasFlag("demo")) {
+            SDL_Log("--record und --demo schließen sich aus");
+            return 2;
+        }
+        if (ctx.testMode) {
+            SDL_Log("--record und --testmode schließen sich aus");
+            return 2;
+        }
+        ctx.recordFile = absoluteUtf8(record);
     }
 
     // An empty "--demo" value names no screenplay: it counts as not given, so

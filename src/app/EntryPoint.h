@@ -35,6 +35,9 @@ struct EntryContext {
     // The working directory the program was started from (before the change to
     // the executable's directory); empty when it cannot be read.
     std::string startFolder;
+    // Absolute path of the screenplay to record ("--record"); empty when the
+    // session is not recorded.
+    std::string recordFile;
 
     EntryContext(int argcIn, char** argvIn) : argc(argcIn), argv(argvIn), commandLine(argcIn, argvIn) {}
 };

@@ -3,6 +3,7 @@
 #include "EntryPoint.h"
 #include "GuiDemoRunner.h"
 #include "GuiEngine.h"
+#include "GuiRecorder.h"
 
 #include <SDL.h>
 
@@ -96,8 +97,28 @@ int runApplication(EntryContext& ctx, const GuiApplication& application) {
     if (!closedWhileLoading) app->setDemoRunner(&runner);
   }
 
+  // "--record": the session is written when the main loop ends, before the
+  // diagram goes away with the application object.
+  GuiRecorder recorder(app);
+  bool recordingFailed = false;
+  if (!ctx.recordFile.empty()) {
+    std::string error;
+    if (!recorder.open(ctx.recordFile, error)) {
+      SDL_Log("%s", error.c_str());
+      delete app;
+      return 2;
+    }
+    if (application.prepareRecorder) application.prepareRecorder(app, recorder);
+    if (!closedWhileLoading) app->setRecorder(&recorder);
+  }
+
   if (!closedWhileLoading) app->run();
+  if (!ctx.recordFile.empty()) {
+    app->setRecorder(nullptr);
+    recordingFailed = !recorder.finish();
+  }
   delete app;
+  if (recordingFailed) return 1;
 
   if (runner.state() == GuiDemoRunner::Failed) return 1;
   if (ctx.testMode) {

@@ -12,6 +12,8 @@
 struct EntryContext;
 class GuiEngine;
 
+class GuiRecorder;
+
 struct GuiApplication {
     // Builds the application object (a GuiEngine subclass that creates its
     // main window). runApplication owns and deletes it.
@@ -21,6 +23,10 @@ struct GuiApplication {
     // Why the last loadDiagram failed (for example the system's text for a
     // file that cannot be opened); empty when there is nothing to add.
     std::function<std::string(GuiEngine*)> loadError;
+    // Connects a recorder ("--record") to the application's own names: the
+    // diagram's parts and the closing checks. Called after the diagram was
+    // loaded, before the main loop.
+    std::function<void(GuiEngine*, GuiRecorder&)> prepareRecorder;
 };
 
 // Runs the application and returns the process exit code: 0 when it ended

@@ -8,3 +8,10 @@
 struct EntryContext;
 
 int runVelmaris(EntryContext& ctx);
+
+class GuiRecorder;
+class Velmaris;
+
+// Lets the recorder of "--record" name the parts of the editor's diagram and
+// end the recording with checks of the diagram's state (at most 200 objects).
+void connectRecorder(Velmaris* velmaris, GuiRecorder& recorder);

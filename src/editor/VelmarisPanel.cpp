@@ -1352,3 +1352,98 @@ bool VelmarisPanel::getValueTextOf(const std::string& key, std::string& out) con
     out = std::to_string(std::lround(cx)) + "," + std::to_string(std::lround(cy));
     return true;
 }
+
+// ---------------------------------------------------------------------------
+// Recording
+
+std::string VelmarisPanel::recordTarget(int wx, int wy, bool parts, long& cellX, long& cellY) {
+    const int x = pixelToWorld(wx - mX, global_translate_x, global_scale_x);
+    const int y = pixelToWorld(wy - mY, global_translate_y, global_scale_y);
+    cellX = (long)std::floor((double)x / rasterX());
+    cellY = (long)std::floor((double)y / rasterY());
+    // A quarter unit inside the unit that the handlers truncate to: where the
+    // view's translation has a half unit (a window of another size centres
+    // the diagram there), the point still lands in the same unit.
+    const std::string point = "@" + std::to_string(x) + ".25," + std::to_string(y) + ".25";
+    if (!parts || mTool != Tool::Select || mLca) return point;
+
+    ObjectType type = OBJECT_TYPE_SHAPE;
+    Object* o = getObjectUnderCursor(x, y, &type);
+    if (!o) return point;
+    std::string name;
+    int arrowEnd = -1;
+    switch (type) {
+        case OBJECT_TYPE_SHAPE:
+            name = "#" + std::to_string(o->getId());
+            break;
+        case OBJECT_TYPE_SHAPE_NODE:
+        case OBJECT_TYPE_CONNECTION_NODE: {
+            Node* n = static_cast<Node*>(o);
+            Shape* s = n->mParentShape;
+            if (!s) return point;
+            if (type == OBJECT_TYPE_SHAPE_NODE) {
+                for (size_t i = 0; i < s->mShapeNodes.size(); ++i)
+                    if (static_cast<Node*>(s->mShapeNodes[i]) == n)
+                        name = "#" + std::to_string(s->getId()) + ".node" + std::to_string(i);
+            } else {
+                for (size_t i = 0; i < s->mConnectionNodes.size(); ++i)
+                    if (static_cast<Node*>(s->mConnectionNodes[i]) == n)
+                        name = "#" + std::to_string(s->getId()) + ".conn" + std::to_string(i);
+            }
+            break;
+        }
+        case OBJECT_TYPE_CONNECTION: {
+            Connection* c = static_cast<Connection*>(o);
+            arrowEnd = c->hitConnectionNode(x, y);
+            name = "#" + std::to_string(c->getId());
+            if (arrowEnd >= 0) name += ".arrow" + std::to_string(arrowEnd);
+            break;
+        }
+    }
+    // Objects without an id (-1) cannot be named.
+    if (name.empty() || name.compare(0, 2, "#-") == 0) return point;
+
+    // Where the runner will press for that name, and whether the editor
+    // finds the same thing there.
+    SDL_Rect rect;
+    GuiLocation location;
+    if (!partRect(name, rect) || !mWindow || !mWindow->locate(this, rect, location)) return point;
+    const int rx = pixelToWorld(location.center.x - mX, global_translate_x, global_scale_x);
+    const int ry = pixelToWorld(location.center.y - mY, global_translate_y, global_scale_y);
+    ObjectType there = OBJECT_TYPE_SHAPE;
+    if (getObjectUnderCursor(rx, ry, &there) != o || there != type) return point;
+    if (type == OBJECT_TYPE_CONNECTION && static_cast<Connection*>(o)->hitConnectionNode(rx, ry) != arrowEnd)
+        return point;
+    return name;
+}
+
+std::vector<std::pair<std::string, std::string>> VelmarisPanel::closingChecks(size_t limit) const {
+    std::vector<std::pair<std::string, std::string>> checks;
+    if (mName.empty() || !mMap) return checks;
+    // (id, is connection) of every object the checks can name.
+    std::vector<std::pair<long, bool>> objects;
+    for (MapLayer* layer : mMap->mMapLayer) {
+        for (Shape* s : layer->mShapes)
+            if (s && s->getId() >= 0 && !s->mShapeNodes.empty()) objects.emplace_back(s->getId(), false);
+        for (Connection* c : layer->mConnections)
+            if (c && c->getId() >= 0 && c->isValid()) objects.emplace_back(c->getId(), true);
+    }
+    std::sort(objects.begin(), objects.end());
+    std::vector<std::pair<long, bool>> chosen;
+    if (limit > 0 && objects.size() > limit) {
+        for (size_t i = 0; i < limit; ++i) chosen.push_back(objects[i * objects.size() / limit]);
+    } else {
+        chosen = objects;
+    }
+    for (const auto& object : chosen) {
+        const std::string id = "#" + std::to_string(object.first);
+        std::vector<std::string> parts;
+        if (object.second) parts = {id + ".arrow0", id + ".arrow1"};
+        else parts = {id + ".node0"};
+        for (const std::string& part : parts) {
+            std::string value;
+            if (getValueTextOf(part, value)) checks.emplace_back(mName + "." + part, value);
+        }
+    }
+    return checks;
+}

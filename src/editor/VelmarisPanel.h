@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cairo.h>
@@ -141,6 +142,21 @@ public:
     bool mapRectOf(const std::string& name, double& x, double& y, double& w, double& h) const;
     Shape* shapeByName(const std::string& name) const;
     Connection* connectionByName(const std::string& name) const;
+
+    // --- recording (what a screenplay calls the spot under the pointer) ---
+    // The screenplay target of window point (wx, wy). With `parts`, the part
+    // of the diagram there ("#ID", "#ID.nodeN", "#ID.connN", "#ID.arrowN")
+    // when the runner, pointing at that part, hits the same thing with the
+    // select tool; else, and always with a shape tool, the world point
+    // "@X,Y" that the mouse handlers see there at any zoom and pan. cellX and
+    // cellY get the grid cell of that world point.
+    std::string recordTarget(int wx, int wy, bool parts, long& cellX, long& cellY);
+    // Checks that pin the diagram: the first vertex node of every shape and
+    // both arrow tips of every valid connection, as value targets of this
+    // panel ("NAME.#ID.node0", "NAME.#ID.arrow1") with their current values,
+    // ordered by id. Of more than `limit` objects an evenly spaced sample of
+    // `limit` (by id), so the same diagram always gives the same checks.
+    std::vector<std::pair<std::string, std::string>> closingChecks(size_t limit) const;
 
     // --- widget operations ---
     void resize(SDL_Renderer* renderer, int w, int h) override;

@@ -253,7 +253,9 @@ TEST_F(LogCapture, HelpPrintsOnlyTheUsage)
               "       app --export <out.png|out.svg|out.pdf> [--export-scale <factor>]\n"
               "           [--export-background white|none] file.vlm\n"
               "  --export    draws the diagram into the file and exits, without a window:\n"
-              "              0 = written, 1 = cannot write, 2 = invalid call\n");
+              "              0 = written, 1 = cannot write, 2 = invalid call\n"
+              "       app --record <out.demo> [--log <logfile>] [--window-size <WxH>] [file.vlm]\n"
+              "  --record    writes what you do as a screenplay when the program ends\n");
     EXPECT_EQ(log(), "");
     EXPECT_FALSE(fs::exists(mStartDir / "never-created.txt"));
 }

@@ -44,7 +44,9 @@ const char* const kUsage =
     "       app --export <out.png|out.svg|out.pdf> [--export-scale <factor>]\n"
     "           [--export-background white|none] file.vlm\n"
     "  --export    draws the diagram into the file and exits, without a window:\n"
-    "              0 = written, 1 = cannot write, 2 = invalid call\n";
+    "              0 = written, 1 = cannot write, 2 = invalid call\n"
+    "       app --record <out.demo> [--log <logfile>] [--window-size <WxH>] [file.vlm]\n"
+    "  --record    writes what you do as a screenplay when the program ends\n";
 
 // A log line written through SDL while the log file is active.
 const char* const kSdlLine = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} INFO: )";

@@ -745,4 +745,45 @@ TEST_F(Playback, WindowIdFileHoldsTheX11IdOfTheMainWindow)
     EXPECT_EQ(logCount("Demo: X11-Fenster-ID"), 0);
 }
 
+
+// Counts the clicks that the application's button events carry.
+class ClickCountingApp : public FixtureApp {
+public:
+    std::vector<int> mPressClicks, mReleaseClicks;
+    void onEvent(AppWindow* window, GuiEvent& event) override
+    {
+        if (event.type == GE_RawSDL && event.raw && event.raw->type == SDL_MOUSEBUTTONDOWN)
+            mPressClicks.push_back(event.raw->button.clicks);
+        if (event.type == GE_RawSDL && event.raw && event.raw->type == SDL_MOUSEBUTTONUP)
+            mReleaseClicks.push_back(event.raw->button.clicks);
+        FixtureApp::onEvent(window, event);
+    }
+};
+
+TEST_F(Playback, ClicksInQuickSuccessionCountUpAsADoubleClickDoes)
+{
+    auto* app = new ClickCountingApp;
+    mApp.reset(app);
+    mRunner = std::make_unique<GuiDemoRunner>(mApp.get());
+    // Two and three clicks in one place; then one after a pause longer than
+    // the double-click time, and one of another button.
+    ASSERT_TRUE(mRunner->loadFromString("window Testfenster\n"
+                                        "move_to ok\n"
+                                        "click\n"
+                                        "click\n"
+                                        "click\n"
+                                        "wait 0.6\n"
+                                        "click\n"
+                                        "click right\n"
+                                        "finish\n"))
+        << mRunner->error();
+    mApp->setDemoRunner(mRunner.get());
+    mApp->runStart();
+    play();
+    EXPECT_EQ(mRunner->state(), GuiDemoRunner::Finished) << mRunner->error();
+    EXPECT_EQ(app->mPressClicks, (std::vector<int>{1, 2, 3, 1, 1}));
+    // A release carries the count of its press.
+    EXPECT_EQ(app->mReleaseClicks, app->mPressClicks);
+}
+
 } // namespace
