@@ -471,6 +471,7 @@ void GuiRecorder::observe(const SDL_Event& original, Uint32 ticks) {
 }
 
 void GuiRecorder::press(const SDL_MouseButtonEvent& e) {
+    if (e.button < 1 || e.button > 32) return;
     const Uint32 bit = 1u << (e.button - 1);
     mPointer = Pointer{e.windowID, e.x, e.y, true};
     if (mMode == Mode::Pressed) startDrag();
@@ -550,6 +551,7 @@ void GuiRecorder::motion(const SDL_MouseMotionEvent& e) {
 }
 
 void GuiRecorder::release(const SDL_MouseButtonEvent& e) {
+    if (e.button < 1 || e.button > 32) return;
     const Uint32 bit = 1u << (e.button - 1);
     mPointer = Pointer{e.windowID, e.x, e.y, true};
     if (mMode == Mode::Pressed && e.button == mPressButton) {

@@ -16,6 +16,7 @@ recording; its size per second of busy input is extrapolated to ten minutes.
 """
 import argparse
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -145,8 +146,14 @@ def main():
             intervals, seconds = run(binary, diagram, record, args.drag_seconds)
             if with_record:
                 recorded.extend(intervals)
-                size = os.path.getsize(record)
-                sizes.append((size, seconds))
+                with open(record, "rb") as f:
+                    lines = f.read().split(b"\n")
+                size = sum(len(l) + 1 for l in lines if l)
+                # Header, closing checks and "finish" do not grow with the
+                # length of the session.
+                fixed = sum(len(l) + 1 for l in lines
+                            if l.startswith((b"#", b"expect ", b"finish")))
+                sizes.append((size, fixed, seconds))
             else:
                 plain.extend(intervals)
 
@@ -156,11 +163,14 @@ def main():
     if plain and recorded:
         ratio = statistics.median(recorded) / statistics.median(plain)
         print(f"  median with / without: {ratio:.3f}")
-    for size, seconds in sizes:
-        # The whole file (including the 200 closing checks) over the busy
-        # seconds of input: a session of ten minutes of such dragging.
-        print(f"  recording: {size} bytes for {seconds:.1f} s of dragging "
-              f"-> {size / seconds * 600 / 1e6:.2f} MB for 10 minutes of it")
+    for size, fixed, seconds in sizes:
+        # The steps of the whole session (zooms and rubber band included)
+        # counted against the seconds of dragging alone, plus the fixed part:
+        # ten minutes of such dragging.
+        estimate = fixed + (size - fixed) / seconds * 600
+        print(f"  recording: {size} bytes ({fixed} fixed) for {seconds:.1f} s of dragging "
+              f"-> {estimate / 1e6:.2f} MB for 10 minutes of it")
+    shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

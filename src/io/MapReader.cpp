@@ -291,7 +291,7 @@ private:
     {
         if (mBlocks.empty() || mFree < size) {
             const size_t blockSize = std::max<size_t>(size, kBlockSize);
-            mBlocks.push_back(std::make_unique<char[]>(blockSize));
+            mBlocks.push_back(std::unique_ptr<char[]>(new char[blockSize]));
             mNext = mBlocks.back().get();
             mFree = blockSize;
         }
@@ -316,8 +316,7 @@ public:
 
     StreamLoad(Map& map, const Input& input, std::uint64_t total, std::uint64_t limit,
                const std::function<bool(double)>& progress, size_t bufferSize, size_t pieceSize)
-        : mMap(map),
-          mBuilder(map),
+        : mBuilder(map),
           mInput(input),
           mTotal(total),
           mLimit(limit),
@@ -368,7 +367,6 @@ private:
     void endConnection();
     bool finish();
 
-    Map& mMap;
     MapBuilder mBuilder;
     const Input& mInput;
     const std::uint64_t mTotal;
