@@ -1,7 +1,13 @@
 #include "corekitc.h"
 #include "SafeFile.h"
 
+#include <signal.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iterator>
+#include <thread>
 
 #include <cstdarg>
 #include <cstdio>
@@ -24,6 +30,7 @@ FILE* corekit_debug_out = nullptr;
 
 int _ckDebug(int type, const char* fmt, ...)
 {
+    ckDebugReleaseHeld();
     if (!corekit_debug_out)
         corekit_debug_out = stdout;
     switch (type) {
@@ -59,6 +66,7 @@ int ckDebugWriteTimestamp(FILE* stream, long long seconds, long microseconds)
 
 int _ckDebugTS()
 {
+    ckDebugReleaseHeld();
     if (!corekit_debug_out)
         corekit_debug_out = stdout;
     struct timeval tv;
@@ -182,6 +190,121 @@ void appendTimestamp(LineBuffer& out)
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Held lines
+
+namespace {
+
+constexpr size_t kHoldCapacity = 64 * 1024;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Depth of nested holds; read without the lock to keep unheld writing cheap.
+std::atomic<int> holdDepth{0};
+// Guards the hold's state below; the fatal-signal handler reads it without.
+std::mutex holdMutex;
+std::thread::id holdOwner;
+FILE* holdStream = nullptr;
+volatile int holdFd = -1;
+char holdBuffer[kHoldCapacity];
+std::atomic<size_t> holdSize{0};
+struct sigaction holdPreviousActions[std::size(kFatalSignals)];
+
+// Hands the held lines to the stream in one write. Caller holds holdMutex.
+void writeHeldLocked()
+{
+    const size_t n = holdSize.load();
+    if (n == 0 || holdStream == nullptr)
+        return;
+    fwrite(holdBuffer, 1, n, holdStream);
+    fflush(holdStream);
+    holdSize.store(0);
+}
+
+// A fatal signal during a hold: the held lines still reach the file (with
+// write(2), the only safe way here), then the signal takes its earlier course.
+void writeHeldOnSignal(int sig)
+{
+    const size_t n = holdSize.load();
+    const int fd = holdFd;
+    size_t done = 0;
+    while (fd >= 0 && done < n) {
+        const ssize_t w = ::write(fd, holdBuffer + done, n - done);
+        if (w <= 0)
+            break;
+        done += static_cast<size_t>(w);
+    }
+    holdSize.store(0);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        if (kFatalSignals[i] == sig)
+            sigaction(sig, &holdPreviousActions[i], nullptr);
+    raise(sig);
+}
+
+// Takes a finished line while the calling thread holds; false when it must be
+// written as usual (after the held lines, which this then writes).
+bool holdLine(const char* text, size_t size)
+{
+    if (holdDepth.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(holdMutex);
+    if (holdDepth.load() > 0 && holdStream == corekit_debug_out && holdOwner == std::this_thread::get_id() &&
+        size <= kHoldCapacity) {
+        if (holdSize.load() + size > kHoldCapacity)
+            writeHeldLocked();
+        const size_t at = holdSize.load();
+        memcpy(holdBuffer + at, text, size);
+        holdSize.store(at + size);
+        return true;
+    }
+    writeHeldLocked();
+    return false;
+}
+
+}  // namespace
+
+void ckDebugHoldBegin()
+{
+    std::lock_guard<std::mutex> lock(holdMutex);
+    if (holdDepth.load() == 0) {
+        if (!corekit_debug_out)
+            corekit_debug_out = stdout;
+        // Whatever stdio still buffers precedes the held lines.
+        fflush(corekit_debug_out);
+        holdStream = corekit_debug_out;
+        holdFd = fileno(holdStream);
+        holdOwner = std::this_thread::get_id();
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = writeHeldOnSignal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+            sigaction(kFatalSignals[i], &action, &holdPreviousActions[i]);
+    }
+    holdDepth.fetch_add(1);
+}
+
+void ckDebugHoldEnd()
+{
+    std::lock_guard<std::mutex> lock(holdMutex);
+    if (holdDepth.load() == 0)
+        return;
+    if (holdDepth.fetch_sub(1) != 1)
+        return;
+    writeHeldLocked();
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        sigaction(kFatalSignals[i], &holdPreviousActions[i], nullptr);
+    holdStream = nullptr;
+    holdFd = -1;
+}
+
+void ckDebugReleaseHeld()
+{
+    if (holdDepth.load(std::memory_order_relaxed) == 0)
+        return;
+    std::lock_guard<std::mutex> lock(holdMutex);
+    writeHeldLocked();
+}
+
 int ckDebugLineV(int level, const char* file, int line, const char* function, const char* fmt, va_list args)
 {
     if (!corekit_debug_out)
@@ -210,6 +333,8 @@ int ckDebugLineV(int level, const char* file, int line, const char* function, co
     }
     b.appendFormatted(fmt, args);
     b.append('\n');
+    if (holdLine(b.data(), b.size()))
+        return 0;
     fwrite(b.data(), 1, b.size(), corekit_debug_out);
     return fflush(corekit_debug_out);
 }
@@ -231,6 +356,7 @@ int ckSetDebugFilter(int filter)
 
 int ckSetDebugOut(FILE* stream)
 {
+    ckDebugReleaseHeld();
     corekit_debug_out = stream;
     return 1;
 }

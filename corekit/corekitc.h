@@ -48,6 +48,31 @@ int ckDebugLine(int level, const char* file, int line, const char* function, con
     __attribute__((format(printf, 5, 6)));
 int ckDebugLineV(int level, const char* file, int line, const char* function, const char* fmt, va_list args);
 
+// Holding lines during a bulk operation (loading a large diagram writes three
+// trace lines per object). Between ckDebugHoldBegin and the matching
+// ckDebugHoldEnd, whole lines of ckDebugLine written by the thread that began
+// the hold go into a process buffer instead of the stream; the buffer goes to
+// the stream in one write when it fills, when the hold ends, before any piece
+// of _ckDebugTS or _ckDebug, before a line of another thread, when the stream
+// changes, at ckDebugReleaseHeld, and (with write(2)) on a fatal signal. The
+// bytes and their order in the stream stay those of unheld writing. Code that
+// writes to standard output or standard error by other means while a hold may
+// be active calls ckDebugReleaseHeld first. Holds nest; only the outermost
+// counts.
+void ckDebugHoldBegin();
+void ckDebugHoldEnd();
+// Writes the held lines now (nothing when none are held).
+void ckDebugReleaseHeld();
+
+// A hold for the lifetime of a scope.
+class CkDebugHold {
+public:
+    CkDebugHold() { ckDebugHoldBegin(); }
+    ~CkDebugHold() { ckDebugHoldEnd(); }
+    CkDebugHold(const CkDebugHold&) = delete;
+    CkDebugHold& operator=(const CkDebugHold&) = delete;
+};
+
 // Source path written in the location part of a log line.
 #ifndef CK_DEBUG_FILE
 #define CK_DEBUG_FILE __FILE__

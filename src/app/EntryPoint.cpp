@@ -86,6 +86,8 @@ void logToStderr(void* /*userdata*/, int /*category*/, SDL_LogPriority priority,
 {
     static const char* const names[] = {"VERBOSE", "DEBUG", "INFO", "WARN", "ERROR", "CRITICAL"};
     const char* name = (priority >= 1 && priority <= 6) ? names[priority - 1] : "";
+    // Debug-log lines held back so far come first: both streams share the file.
+    ckDebugReleaseHeld();
 
     struct timeval tv;
     gettimeofday(&tv, nullptr);

@@ -1,6 +1,7 @@
 // Caption mark-up parsing, layout and cache; see CaptionLayout.h.
 #include "CaptionLayout.h"
 
+#include "corekitc.h"
 #include "gfx.h"
 
 #include <algorithm>
@@ -407,6 +408,7 @@ void CaptionLayout::drawAlongLeftmostEdge(cairo_t* cr, const std::string& html, 
   const std::size_t a = find_leftmost_edge(points);
   const std::size_t b = (a + 1) % points.size();
   if (mEdgeWidth > calculate_line_length(points[a].first, points[a].second, points[b].first, points[b].second)) {
+    ckDebugReleaseHeld();
     std::fprintf(stderr, "Text is too long to fit on the line\n");
     return;
   }
@@ -434,6 +436,7 @@ void draw_text_along_line(cairo_t* cr, PangoLayout* layout, double x1, double y1
   double width, height;
   logicalSize(layout, width, height);
   if (width > calculate_line_length(x1, y1, x2, y2)) {
+    ckDebugReleaseHeld();
     std::fprintf(stderr, "Text is too long to fit on the line\n");
     return;
   }

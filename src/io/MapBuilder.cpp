@@ -145,11 +145,13 @@ bool MapBuilder::reportShape(ShapeVerdict verdict, const ShapeEntry& entry, cons
     case ShapeVerdict::Usable:
         return false;
     case ShapeVerdict::InvalidId:
+        ckDebugReleaseHeld();
         std::printf("UNGÜLTIGE ID. ABBRUCH!\n");
         note("UNGÜLTIGE ID. ABBRUCH!");
         std::fflush(stdout);
         return true;
     case ShapeVerdict::ExistingId:
+        ckDebugReleaseHeld();
         std::printf("ID EXISTIERT. ABBRUCH!\n");
         note("ID EXISTIERT. ABBRUCH!");
         std::fflush(stdout);
@@ -159,6 +161,7 @@ bool MapBuilder::reportShape(ShapeVerdict verdict, const ShapeEntry& entry, cons
         note("Shape " + std::to_string(id) + " has no Type and is left out");
         return true;
     case ShapeVerdict::UnknownType:
+        ckDebugReleaseHeld();
         std::printf("DEBUG: UNKNOWN CLASS !!!\n");
         std::fflush(stdout);
         return false;

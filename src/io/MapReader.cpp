@@ -343,6 +343,8 @@ private:
     }
     bool report(double share)
     {
+        // Whatever the progress display writes comes after the lines so far.
+        ckDebugReleaseHeld();
         if (mProgress && !mProgress(std::min(share, 1.0))) {
             mStop = Stop::Cancelled;
             return false;
@@ -961,6 +963,9 @@ MapReader::Outcome MapReader::read(const Input& input, std::uint64_t total, std:
     mMap.mIdMgr->reset();
     StreamLoad::Stop stop;
     try {
+        // Building every object writes its trace lines: held, they reach the
+        // log in a few large writes instead of one write each.
+        CkDebugHold hold;
         StreamLoad load(mMap, input, total, limit, progress, bufferSize, pieceSize);
         stop = load.run();
         mElementsLeftOut = load.elementsLeftOut();

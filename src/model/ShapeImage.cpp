@@ -18,6 +18,7 @@ ShapeImage::ShapeImage(double x1, double y1, double, double)
     // Any decoding error leaves an unusable surface (of size 0), not only a
     // missing picture.
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        ckDebugReleaseHeld();
         std::printf("Shape-Image not found!");
         std::fflush(stdout);
         cairo_surface_destroy(image);

@@ -1,11 +1,16 @@
 // The process-wide debug log: filter, stream, line format of the statements.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <algorithm>
 
@@ -270,4 +275,149 @@ TEST_F(DebugLogTest, StatementsWriteWholeLinesInOrder)
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(rec.writes[i].find("info: line " + std::to_string(i) + "\n"), std::string::npos) << rec.writes[i];
     EXPECT_EQ(rec.writes[3].back(), '\n');
+}
+
+// Held lines: a bulk operation hands its lines over in a few large writes,
+// with the same bytes in the same order as without the hold.
+TEST_F(DebugLogTest, HeldLinesArriveTogetherInTheirOrderWhenTheHoldEnds)
+{
+    WriteRecorder rec;
+    ckSetDebugOut(rec.stream);
+    {
+        CkDebugHold outer;
+        {
+            CkDebugHold inner;  // nested: only the outermost hold counts
+            for (int i = 0; i < 100; ++i)
+                CK_INFO("object %d", i);
+        }
+        EXPECT_TRUE(rec.writes.empty()) << "held until the outer hold ends";
+        CK_TRACE();
+    }
+    ckSetDebugOut(mFile);
+    ASSERT_EQ(rec.writes.size(), 1u);
+    const std::string text = rec.all();
+    size_t at = 0;
+    for (int i = 0; i < 100; ++i) {
+        const size_t found = text.find("info: object " + std::to_string(i) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << i;
+        at = found;
+    }
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 101);
+    // After the hold, lines go out one by one again.
+    ckSetDebugOut(rec.stream);
+    CK_INFO("after");
+    ckSetDebugOut(mFile);
+    EXPECT_EQ(rec.writes.size(), 2u);
+}
+
+TEST_F(DebugLogTest, OtherWritesDuringAHoldComeAfterTheLinesHeldBeforeThem)
+{
+    // Each way of writing something else to the log stream while lines are held.
+    struct Case {
+        const char* name;
+        void (*write)(FILE*);
+    };
+    const Case cases[] = {
+        {"piece _ckDebug", [](FILE*) { _ckDebug(CK_DEBUG_PLAIN, "PIECE\n"); }},
+        {"piece _ckDebugTS", [](FILE*) { _ckDebugTS(); }},
+        {"release, then a direct write",
+         [](FILE* f) {
+             ckDebugReleaseHeld();
+             fputs("DIRECT\n", f);
+         }},
+        {"line of another thread",
+         [](FILE*) { std::thread([] { CK_INFO("OTHER THREAD"); }).join(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRecorder rec;
+        ckSetDebugOut(rec.stream);
+        {
+            CkDebugHold hold;
+            CK_INFO("first");
+            c.write(rec.stream);
+            CK_INFO("second");
+        }
+        ckSetDebugOut(mFile);
+        const std::string text = rec.all();
+        ASSERT_GE(rec.writes.size(), 3u);
+        EXPECT_NE(rec.writes[0].find("info: first\n"), std::string::npos) << rec.writes[0];
+        EXPECT_EQ(rec.writes[0].find("second"), std::string::npos);
+        EXPECT_NE(rec.writes.back().find("info: second\n"), std::string::npos) << rec.writes.back();
+    }
+}
+
+TEST_F(DebugLogTest, HeldLinesBeyondTheBufferAreWrittenInLargeChunksInOrder)
+{
+    WriteRecorder rec;
+    ckSetDebugOut(rec.stream);
+    const std::string longMessage(3000, 'y');  // lines of several kilobytes
+    {
+        CkDebugHold hold;
+        for (int i = 0; i < 5000; ++i)
+            CK_INFO("line %d", i);
+        CK_INFO("%s", longMessage.c_str());
+        CK_INFO("%s", std::string(100000, 'z').c_str());  // larger than the whole buffer
+        CK_INFO("last");
+    }
+    ckSetDebugOut(mFile);
+    EXPECT_LT(rec.writes.size(), 30u);
+    EXPECT_GT(rec.writes.size(), 2u);
+    const std::string text = rec.all();
+    size_t at = 0;
+    for (int i = 0; i < 5000; i += 7) {
+        const size_t found = text.find("info: line " + std::to_string(i) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << i;
+        at = found;
+    }
+    const size_t y = text.find(longMessage, at), z = text.find(std::string(100000, 'z'), at);
+    ASSERT_NE(y, std::string::npos);
+    ASSERT_NE(z, std::string::npos);
+    EXPECT_LT(y, z);
+    EXPECT_LT(z, text.find("info: last\n"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5003);
+}
+
+// A crash during a hold still leaves the held lines in the file.
+TEST_F(DebugLogTest, FatalSignalDuringAHoldWritesTheHeldLines)
+{
+    for (int sig : {SIGABRT, SIGSEGV}) {
+        SCOPED_TRACE(sig);
+        char path[] = "/tmp/velmaris-hold-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(sig, SIG_DFL);  // what the hold finds and hands the signal on to
+            FILE* f = fopen(path, "a");
+            setvbuf(f, nullptr, _IONBF, 0);
+            ckSetDebugOut(f);
+            for (int i = 0; i < 10; ++i)
+                CK_INFO("before the crash %d", i);
+            ckDebugHoldBegin();
+            CK_INFO("held at the crash");
+            raise(sig);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+        }
+        FILE* f = fopen(path, "r");
+        ASSERT_NE(f, nullptr);
+        std::string text;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        fclose(f);
+        unlink(path);
+        EXPECT_NE(text.find("info: before the crash 9\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("info: held at the crash\n"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);
+    }
 }
