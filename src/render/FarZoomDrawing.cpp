@@ -96,6 +96,108 @@ void appendOutline(cairo_t* cr, Shape* shape, Outline outline) {
 using ShapeStyle = std::array<double, 7>;
 using LineStyle = std::array<double, 3>;
 
+// Filling boxes without antialiasing straight into the pixels of an image
+// surface: the same pixels Cairo sets for cairo_rectangle and cairo_fill with
+// CAIRO_ANTIALIAS_NONE and an opaque colour, without building a path. Usable
+// only where nothing else decides the pixels: an ARGB32 image surface drawn on
+// directly (no group, no device offset or scale), a transform that only
+// scales and moves, the OVER or SOURCE operator, and a clip that covers the
+// whole surface. Elsewhere the caller uses Cairo.
+class DirectBoxFill {
+public:
+    explicit DirectBoxFill(cairo_t* cr)
+    {
+        cairo_surface_t* target = cairo_get_target(cr);
+        if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+            cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+            return;
+        const cairo_operator_t op = cairo_get_operator(cr);
+        if (op != CAIRO_OPERATOR_OVER && op != CAIRO_OPERATOR_SOURCE)
+            return;
+        double ox = 0, oy = 0, sx = 1, sy = 1;
+        cairo_surface_get_device_offset(target, &ox, &oy);
+        cairo_surface_get_device_scale(target, &sx, &sy);
+        if (ox != 0 || oy != 0 || sx != 1 || sy != 1)
+            return;
+        cairo_get_matrix(cr, &mMatrix);
+        if (mMatrix.xy != 0 || mMatrix.yx != 0 || !(mMatrix.xx > 0) || !(mMatrix.yy > 0))
+            return;
+        mWidth = cairo_image_surface_get_width(target);
+        mHeight = cairo_image_surface_get_height(target);
+        double cx1, cy1, cx2, cy2;
+        cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+        cairo_user_to_device(cr, &cx1, &cy1);
+        cairo_user_to_device(cr, &cx2, &cy2);
+        if (cx1 > 0 || cy1 > 0 || cx2 < mWidth || cy2 < mHeight)
+            return;
+        cairo_surface_flush(target);
+        mData = cairo_image_surface_get_data(target);
+        mStride = cairo_image_surface_get_stride(target);
+        mTarget = target;
+    }
+    ~DirectBoxFill()
+    {
+        if (mTarget && mWritten)
+            cairo_surface_mark_dirty(mTarget);
+    }
+    DirectBoxFill(const DirectBoxFill&) = delete;
+    DirectBoxFill& operator=(const DirectBoxFill&) = delete;
+
+    bool usable() const { return mData != nullptr; }
+
+    // The colour as Cairo hands it to the compositor: clamped, 16 bits per
+    // channel, the upper 8 bits of each taken.
+    void setColour(double r, double g, double b) { mPixel = 0xff000000u | channel(r) << 16 | channel(g) << 8 | channel(b); }
+
+    // The box (x, y, w, h) in user units, w and h not negative: its corners
+    // go to 24.8 fixed point as Cairo's path does (the first corner as a
+    // point, the far one as the first plus a distance) and are rounded to
+    // whole pixels as Cairo rounds boxes filled without antialiasing.
+    void fill(double x, double y, double w, double h)
+    {
+        const int64_t fx1 = toFixed(x * mMatrix.xx + mMatrix.x0), fy1 = toFixed(y * mMatrix.yy + mMatrix.y0);
+        const int64_t fx2 = fx1 + toFixed(w * mMatrix.xx), fy2 = fy1 + toFixed(h * mMatrix.yy);
+        const int64_t x1 = std::max<int64_t>(pixel(std::min(fx1, fx2)), 0);
+        const int64_t x2 = std::min<int64_t>(pixel(std::max(fx1, fx2)), mWidth);
+        const int64_t y1 = std::max<int64_t>(pixel(std::min(fy1, fy2)), 0);
+        const int64_t y2 = std::min<int64_t>(pixel(std::max(fy1, fy2)), mHeight);
+        if (x1 >= x2 || y1 >= y2)
+            return;
+        for (int64_t row = y1; row < y2; ++row) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(mData + row * mStride) + x1;
+            std::fill(p, p + (x2 - x1), mPixel);
+        }
+        mWritten = true;
+    }
+
+private:
+    static uint32_t channel(double d)
+    {
+        d = std::clamp(d, 0.0, 1.0);
+        return static_cast<uint32_t>(static_cast<uint16_t>(d * 65535.0 + 0.5)) >> 8;
+    }
+    // Nearest 1/256, halves to even (Cairo's conversion to fixed point);
+    // far outside the surface the value is only clamped.
+    static int64_t toFixed(double d)
+    {
+        if (!(d > -1e9))
+            return static_cast<int64_t>(-1e9 * 256);
+        if (!(d < 1e9))
+            return static_cast<int64_t>(1e9 * 256);
+        return static_cast<int64_t>(std::nearbyint(d * 256.0));
+    }
+    // Cairo's rounding of a fixed-point box edge to a pixel edge: to the
+    // nearest, halves down.
+    static int64_t pixel(int64_t fixed) { return (fixed + 127) >> 8; }
+
+    cairo_matrix_t mMatrix{};
+    cairo_surface_t* mTarget = nullptr;
+    unsigned char* mData = nullptr;
+    int mStride = 0, mWidth = 0, mHeight = 0;
+    uint32_t mPixel = 0xff000000u;
+    bool mWritten = false;
+};
+
 }  // namespace
 
 void DrawShapesFarZoom(cairo_t* cr, const std::vector<Shape*>& shapes) {
@@ -140,31 +242,60 @@ void DrawShapesFarZoom(cairo_t* cr, const std::vector<Shape*>& shapes) {
                 continue;
             }
             anyBox = true;
-            const ShapeNode* a = shape->mShapeNodes[0];
-            const ShapeNode* c = shape->mShapeNodes[2];
-            gfx_rectangle(cr, a->mX - half, a->mY - half, c->mX - a->mX + 2 * half, c->mY - a->mY + 2 * half);
         }
         if (anyBox) {
-            // Boxes of a few pixels need no antialiasing; without it Cairo fills
-            // them as whole pixels, several times faster.
-            gfx_save(cr);
-            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-            gfx_set_source_rgb(cr, s[3], s[4], s[5]);
-            gfx_fill(cr);
-            if (global_draw_body) {
+            DirectBoxFill direct(cr);
+            if (direct.usable()) {
+                direct.setColour(s[3], s[4], s[5]);
                 for (const auto& [shape, outline] : batch.members) {
                     if (outline != Outline::Box)
                         continue;
                     const ShapeNode* a = shape->mShapeNodes[0];
                     const ShapeNode* c = shape->mShapeNodes[2];
-                    const double w = c->mX - a->mX - 2 * half, h = c->mY - a->mY - 2 * half;
-                    if (w > 0 && h > 0)
-                        gfx_rectangle(cr, a->mX + half, a->mY + half, w, h);
+                    direct.fill(a->mX - half, a->mY - half, c->mX - a->mX + 2 * half, c->mY - a->mY + 2 * half);
                 }
-                gfx_set_source_rgb(cr, s[0], s[1], s[2]);
+                if (global_draw_body) {
+                    direct.setColour(s[0], s[1], s[2]);
+                    for (const auto& [shape, outline] : batch.members) {
+                        if (outline != Outline::Box)
+                            continue;
+                        const ShapeNode* a = shape->mShapeNodes[0];
+                        const ShapeNode* c = shape->mShapeNodes[2];
+                        const double w = c->mX - a->mX - 2 * half, h = c->mY - a->mY - 2 * half;
+                        if (w > 0 && h > 0)
+                            direct.fill(a->mX + half, a->mY + half, w, h);
+                    }
+                }
+            } else {
+                // Boxes of a few pixels need no antialiasing; without it Cairo fills
+                // them as whole pixels, several times faster.
+                for (const auto& [shape, outline] : batch.members) {
+                    if (outline != Outline::Box)
+                        continue;
+                    const ShapeNode* a = shape->mShapeNodes[0];
+                    const ShapeNode* c = shape->mShapeNodes[2];
+                    gfx_rectangle(cr, a->mX - half, a->mY - half, c->mX - a->mX + 2 * half,
+                                  c->mY - a->mY + 2 * half);
+                }
+                gfx_save(cr);
+                cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                gfx_set_source_rgb(cr, s[3], s[4], s[5]);
                 gfx_fill(cr);
+                if (global_draw_body) {
+                    for (const auto& [shape, outline] : batch.members) {
+                        if (outline != Outline::Box)
+                            continue;
+                        const ShapeNode* a = shape->mShapeNodes[0];
+                        const ShapeNode* c = shape->mShapeNodes[2];
+                        const double w = c->mX - a->mX - 2 * half, h = c->mY - a->mY - 2 * half;
+                        if (w > 0 && h > 0)
+                            gfx_rectangle(cr, a->mX + half, a->mY + half, w, h);
+                    }
+                    gfx_set_source_rgb(cr, s[0], s[1], s[2]);
+                    gfx_fill(cr);
+                }
+                gfx_restore(cr);
             }
-            gfx_restore(cr);
         }
         if (!anyOther)
             continue;

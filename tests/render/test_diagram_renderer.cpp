@@ -8,6 +8,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +20,12 @@
 
 #include "Connection.h"
 #include "DiagramRenderer.h"
+#include "FarZoomDrawing.h"
 #include "Map.h"
 #include "MapLayer.h"
 #include "Shape.h"
 #include "ShapeNode.h"
+#include "ShapeRectangle.h"
 
 namespace {
 
@@ -248,3 +252,68 @@ TEST_F(DemoDiagram, DrawsOntoAPdfPage)
 }
 
 } // namespace
+
+// Far zoom: boxes written straight into the pixels of an image surface must
+// be the very pixels Cairo sets for them. Drawn once onto the surface (direct
+// writing) and once inside a group (where Cairo draws them), at zooms and
+// offsets that put the box edges on fractions of a pixel, on halves, and off
+// the surface.
+TEST(FarZoomBoxes, DirectWritingSetsThePixelsCairoSets)
+{
+    Map map;
+    std::vector<Shape*> shapes;
+    for (int i = 0; i < 400; ++i) {
+        const double x = std::fmod(i * 37.3, 7000.0) - 300 + i / 7.0;
+        const double y = std::fmod(i * 91.7, 4600.0) - 200 + i / 3.0;
+        const double w = 1 + (i * 13) % 60 + (i % 5) * 0.25, h = 1 + (i * 29) % 45 + (i % 3) * 0.5;
+        Shape* s = map.addRectangle(x, y, x + w, y + h);
+        s->mFillRed = (i % 7) / 6.0;
+        s->mFillGreen = 0.3;
+        s->mFillBlue = (i % 4) * 0.33;
+        s->mBorderRed = 0.5;
+        s->mBorderGreen = (i % 3) * 0.5;
+        s->mBorderBlue = 0.1;
+        s->mBorderWidth = (i % 4) * 2.5;  // some thinner than a pixel at these zooms
+        shapes.push_back(s);
+    }
+    struct View {
+        double scale, tx, ty;
+    };
+    const View views[] = {{0.2, 0, 0}, {0.1, 3.3, -7.75}, {0.137, -51.5, 20.125}, {0.05, 1000, 600}, {0.125, 4, 4}};
+    for (const View& v : views) {
+        SCOPED_TRACE(v.scale);
+        SurfacePtr direct(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight), cairo_surface_destroy);
+        SurfacePtr viaCairo(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight), cairo_surface_destroy);
+        for (cairo_surface_t* target : {direct.get(), viaCairo.get()}) {
+            ContextPtr cr(cairo_create(target), cairo_destroy);
+            cairo_set_source_rgb(cr.get(), 1, 1, 1);
+            cairo_paint(cr.get());
+            const bool group = target == viaCairo.get();
+            if (group) cairo_push_group(cr.get());
+            cairo_scale(cr.get(), v.scale, v.scale);
+            cairo_translate(cr.get(), v.tx, v.ty);
+            DrawShapesFarZoom(cr.get(), shapes);
+            if (group) {
+                cairo_pop_group_to_source(cr.get());
+                cairo_identity_matrix(cr.get());
+                cairo_paint(cr.get());
+            }
+            cairo_surface_flush(target);
+        }
+        const unsigned char* a = cairo_image_surface_get_data(direct.get());
+        const unsigned char* b = cairo_image_surface_get_data(viaCairo.get());
+        const int stride = cairo_image_surface_get_stride(direct.get());
+        long differing = 0, inked = 0;
+        int firstX = -1, firstY = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                uint32_t pa, pb;
+                std::memcpy(&pa, a + y * stride + x * 4, 4);
+                std::memcpy(&pb, b + y * stride + x * 4, 4);
+                if (pa != 0xffffffffu) ++inked;
+                if (pa != pb && differing++ == 0) firstX = x, firstY = y;
+            }
+        EXPECT_GT(inked, 1000);
+        EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+    }
+}
