@@ -22,7 +22,10 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <filesystem>
 #include <system_error>
 
@@ -238,7 +241,12 @@ bool DocumentCommands::saveTo(const std::string& requested, SaveMode mode) {
   if (!hasVlmSuffix(path)) path += ".vlm";
   // The diagram is written into memory here, on the GUI thread, as it is now; the
   // file is written and synced on a thread of its own.
-  mDocument->startSave(path);
+  if (!mDocument->startSave(path)) {
+    const std::string reason = mDocument->lastError();
+    CK_ERROR("Saving %s failed: %s", path.c_str(), reason.c_str());
+    showError("„" + baseName(path) + "“ kann nicht gespeichert werden:\n" + reason);
+    return false;
+  }
   if (mode == SaveMode::Wait) return settleSave(Report::Box);
   return true;
 }
@@ -417,7 +425,11 @@ void DocumentCommands::startRecoveryWrite(Map* m) {
     return;
   }
   mRecoveryWriteRevision = m->revision();
-  mRecoveryWrite = std::make_unique<BackgroundWrite>(file, MapWriter::textOf(*m), newDiagramFileMode());
+  try {
+    mRecoveryWrite = std::make_unique<BackgroundWrite>(file, MapWriter::textOf(*m), newDiagramFileMode());
+  } catch (const std::bad_alloc&) {
+    CK_ERROR("Recovery file %s cannot be written: %s", file.c_str(), std::strerror(ENOMEM));
+  }
 }
 
 void DocumentCommands::settleRecoveryWrite(bool wait) {

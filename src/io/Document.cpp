@@ -1,7 +1,10 @@
 // The document; see Document.h.
 #include "Document.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "BackgroundWrite.h"
 #include "Map.h"
@@ -100,12 +103,19 @@ void Document::markSaved()
     mHistory->markSaved();
 }
 
-void Document::startSave(const std::string& path)
+bool Document::startSave(const std::string& path)
 {
     if (mSave) finishSave();
     mLastError.clear();
     mSaveRevision = mMap->revision();
-    mSave = std::make_unique<BackgroundWrite>(path, MapWriter::textOf(*mMap), newDiagramFileMode());
+    try {
+        mSave = std::make_unique<BackgroundWrite>(path, MapWriter::textOf(*mMap), newDiagramFileMode());
+    } catch (const std::bad_alloc&) {
+        mLastError = std::strerror(ENOMEM);
+        mMap->mFileError = mLastError;
+        return false;
+    }
+    return true;
 }
 
 bool Document::saveWritten() const

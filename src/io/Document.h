@@ -69,8 +69,10 @@ public:
     // Saving without holding up the frames. startSave writes the diagram
     // into memory at once (the state saved is the one of this moment) and
     // hands the bytes to a background thread, which replaces the file
-    // atomically. A save still pending is finished first.
-    void startSave(const std::string& path);
+    // atomically. A save still pending is finished first. False, with the
+    // reason in lastError(), when the diagram does not fit into memory: then
+    // nothing is pending and the document stays as it was.
+    bool startSave(const std::string& path);
     // A save was started and its outcome has not been taken by finishSave.
     bool savePending() const { return mSave != nullptr; }
     // The pending save's file is written (or failed): finishSave will not block.

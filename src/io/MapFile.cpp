@@ -580,7 +580,16 @@ bool Map::writeMapCopy(const char* filename)
         return false;
     }
     std::string reason;
-    if (!writeFileAtomically(filename, MapWriter::textOf(*this), newDiagramFileMode(), reason)) {
+    std::string text;
+    try {
+        text = MapWriter::textOf(*this);
+    } catch (const std::bad_alloc&) {
+        // A diagram too large for the memory is an ordinary save failure.
+        mFileError = std::strerror(ENOMEM);
+        CK_ERROR("Not enough memory to write %s", filename);
+        return false;
+    }
+    if (!writeFileAtomically(filename, text, newDiagramFileMode(), reason)) {
         CK_ERROR("Writing %s failed: %s", filename, reason.c_str());
         mFileError = reason.empty() ? "write error" : reason;
         return false;

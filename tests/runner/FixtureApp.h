@@ -42,6 +42,10 @@ public:
 
     void onFrame(AppWindow* window) override;
     void onEvent(AppWindow* window, GuiEvent& event) override;
+    // Background work of the application, as the runner sees it: while this
+    // returns true, no next step starts. Empty: none.
+    std::function<bool()> workPending;
+    bool backgroundWorkPending() const override { return workPending && workPending(); }
 
     // Called after the widget tree (and the screenplay overlay) was drawn and
     // before the frame is presented, so tests can read pixels back.

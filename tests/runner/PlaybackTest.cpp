@@ -169,6 +169,23 @@ TEST_F(Playback, MoveToAndClickSendTheButtonCommandThatWaitCommandSees)
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
+TEST_F(Playback, NextStepWaitsWhileTheApplicationHasBackgroundWorkPending)
+{
+    start("key a\nkey b\nfinish\n");
+    // Work that the first key started (a save being written) holds the second.
+    bool holding = true;
+    mApp->workPending = [&] { return holding && mApp->mKeyDowns >= 1; };
+    for (int i = 0; i < 200 && mApp->mKeyDowns < 1; ++i) turn();
+    ASSERT_EQ(mApp->mKeyDowns, 1);
+    for (int i = 0; i < 50; ++i) turn();
+    EXPECT_EQ(mApp->mKeyDowns, 1);
+    EXPECT_EQ(mRunner->state(), GuiDemoRunner::Running);
+    holding = false;
+    play();
+    EXPECT_EQ(mApp->mKeyDowns, 2);
+    EXPECT_EQ(mRunner->state(), GuiDemoRunner::Finished);
+}
+
 TEST_F(Playback, ToggleButtonValuesAreSetCheckedAndAwaited)
 {
     playToEnd("set raster 1\n"
