@@ -155,6 +155,8 @@ public:
     // whole pixels as Cairo rounds boxes filled without antialiasing.
     void fill(double x, double y, double w, double h)
     {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+            return;  // no pixel to name; Cairo's path would be garbage too
         const int64_t fx1 = toFixed(x * mMatrix.xx + mMatrix.x0), fy1 = toFixed(y * mMatrix.yy + mMatrix.y0);
         const int64_t fx2 = fx1 + toFixed(w * mMatrix.xx), fy2 = fy1 + toFixed(h * mMatrix.yy);
         const int64_t x1 = std::max<int64_t>(pixel(std::min(fx1, fx2)), 0);
