@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <utf8.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -100,25 +103,6 @@ size_t sequenceLength(const unsigned char* p, const unsigned char* end)
     return ok && tail(2) && tail(3) ? 4 : 0;
 }
 
-void appendUtf8(std::string& out, unsigned long cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Decodes the reference at p ('&') that ends before `end` into `out` (when not
 // null) and returns the byte after its ';', or null for anything but the five
 // XML entities and plain decimal or hexadecimal character references of
@@ -156,7 +140,7 @@ const char* reference(const char* p, const char* end, std::string* out)
     const bool printable = cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F) && !(cp >= 0xD800 && cp <= 0xDFFF) &&
                            cp != 0xFEFF && cp != 0xFFFE && cp != 0xFFFF && cp <= 0x10FFFF;
     if (!printable) return nullptr;
-    if (out != nullptr) appendUtf8(*out, cp);
+    if (out != nullptr) utf8::unchecked::append(static_cast<utf8::uint32_t>(cp), std::back_inserter(*out));
     return semicolon + 1;
 }
 
