@@ -246,53 +246,46 @@ void DrawShapesFarZoom(cairo_t* cr, const std::vector<Shape*>& shapes) {
             anyBox = true;
         }
         if (anyBox) {
+            // The two rectangles of every box of the batch, handed to `rect`
+            // as (x, y, width, height): the box grown by half the line width,
+            // and the box shrunk by it where anything of it is left.
+            auto eachBox = [&](auto&& draw) {
+                for (const auto& [shape, outline] : batch.members)
+                    if (outline == Outline::Box)
+                        draw(shape->mShapeNodes[0], shape->mShapeNodes[2]);
+            };
+            auto grownBoxes = [&](auto&& rect) {
+                eachBox([&](const ShapeNode* a, const ShapeNode* c) {
+                    rect(a->mX - half, a->mY - half, c->mX - a->mX + 2 * half, c->mY - a->mY + 2 * half);
+                });
+            };
+            auto shrunkBoxes = [&](auto&& rect) {
+                eachBox([&](const ShapeNode* a, const ShapeNode* c) {
+                    const double w = c->mX - a->mX - 2 * half, h = c->mY - a->mY - 2 * half;
+                    if (w > 0 && h > 0)
+                        rect(a->mX + half, a->mY + half, w, h);
+                });
+            };
             DirectBoxFill direct(cr);
             if (direct.usable()) {
+                auto fill = [&](double x, double y, double w, double h) { direct.fill(x, y, w, h); };
                 direct.setColour(s[3], s[4], s[5]);
-                for (const auto& [shape, outline] : batch.members) {
-                    if (outline != Outline::Box)
-                        continue;
-                    const ShapeNode* a = shape->mShapeNodes[0];
-                    const ShapeNode* c = shape->mShapeNodes[2];
-                    direct.fill(a->mX - half, a->mY - half, c->mX - a->mX + 2 * half, c->mY - a->mY + 2 * half);
-                }
+                grownBoxes(fill);
                 if (global_draw_body) {
                     direct.setColour(s[0], s[1], s[2]);
-                    for (const auto& [shape, outline] : batch.members) {
-                        if (outline != Outline::Box)
-                            continue;
-                        const ShapeNode* a = shape->mShapeNodes[0];
-                        const ShapeNode* c = shape->mShapeNodes[2];
-                        const double w = c->mX - a->mX - 2 * half, h = c->mY - a->mY - 2 * half;
-                        if (w > 0 && h > 0)
-                            direct.fill(a->mX + half, a->mY + half, w, h);
-                    }
+                    shrunkBoxes(fill);
                 }
             } else {
                 // Boxes of a few pixels need no antialiasing; without it Cairo fills
                 // them as whole pixels, several times faster.
-                for (const auto& [shape, outline] : batch.members) {
-                    if (outline != Outline::Box)
-                        continue;
-                    const ShapeNode* a = shape->mShapeNodes[0];
-                    const ShapeNode* c = shape->mShapeNodes[2];
-                    gfx_rectangle(cr, a->mX - half, a->mY - half, c->mX - a->mX + 2 * half,
-                                  c->mY - a->mY + 2 * half);
-                }
+                auto addRectangle = [&](double x, double y, double w, double h) { gfx_rectangle(cr, x, y, w, h); };
+                grownBoxes(addRectangle);
                 gfx_save(cr);
                 cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
                 gfx_set_source_rgb(cr, s[3], s[4], s[5]);
                 gfx_fill(cr);
                 if (global_draw_body) {
-                    for (const auto& [shape, outline] : batch.members) {
-                        if (outline != Outline::Box)
-                            continue;
-                        const ShapeNode* a = shape->mShapeNodes[0];
-                        const ShapeNode* c = shape->mShapeNodes[2];
-                        const double w = c->mX - a->mX - 2 * half, h = c->mY - a->mY - 2 * half;
-                        if (w > 0 && h > 0)
-                            gfx_rectangle(cr, a->mX + half, a->mY + half, w, h);
-                    }
+                    shrunkBoxes(addRectangle);
                     gfx_set_source_rgb(cr, s[0], s[1], s[2]);
                     gfx_fill(cr);
                 }
