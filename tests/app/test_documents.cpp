@@ -4,6 +4,7 @@
 // its three answers, a failed save and a failed open, the recent-file list, a dropped
 // diagram, the close button, the desktop title, deleting the selection and the
 // recovery file. Every test works in a temporary folder.
+#include "AppFixture.h"
 #include "DocumentCommands.h"
 #include "GuiDialog.h"
 #include "GuiEngine.h"
@@ -79,37 +80,18 @@ size_t connectionCount(const Map* m) {
   return n;
 }
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public AppFixture {
  protected:
-  fs::path oldCwd;
-  fs::path tmp;
-  Velmaris* app = nullptr;
-  GuiWindow* root = nullptr;
-  VelmarisPanel* panel = nullptr;
   DocumentCommands* docs = nullptr;
 
   void SetUp() override {
-    oldCwd = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "velmaris-docs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    tmp = pattern;
-    fs::create_directory_symlink(fs::path(VELMARIS_RUNTIME_DIR) / "data", tmp / "data");
-    fs::current_path(tmp);
-    app = new Velmaris;
-    ASSERT_NE(MainAppWindow, nullptr);
-    root = MainAppWindow->main_window;
-    panel = app->panel();
+    ASSERT_NO_FATAL_FAILURE(startApp("velmaris-docs"));
     docs = app->documents();
     ASSERT_NE(docs, nullptr);
     docs->setStartFolder(tmp.string());
   }
 
-  void TearDown() override {
-    delete app;
-    fs::current_path(oldCwd);
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(tmp, ec);
-  }
+  void TearDown() override { stopApp(/*keepOnFailure=*/true); }
 
   Map* map() const { return panel->mMap; }
 

@@ -3,6 +3,7 @@
 // the chosen extension, the same bytes as the command-line export, the folder kept in
 // the settings, the document left as it was, and a failed export that shows the reason
 // and leaves the older file alone. Every test works in a temporary folder.
+#include "AppFixture.h"
 #include "DiagramExporter.h"
 #include "DocumentCommands.h"
 #include "ExportCommand.h"
@@ -80,30 +81,14 @@ std::vector<std::string> namesIn(const fs::path& dir) {
   return names;
 }
 
-class ExportCommandTest : public ::testing::Test {
+class ExportCommandTest : public AppFixture {
  protected:
-  fs::path oldCwd;
-  fs::path tmp;
-  Velmaris* app = nullptr;
-
   void SetUp() override {
-    oldCwd = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "velmaris-export-cmd-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    tmp = pattern;
-    fs::create_directory_symlink(fs::path(VELMARIS_RUNTIME_DIR) / "data", tmp / "data");
-    fs::current_path(tmp);
-    app = new Velmaris;
-    ASSERT_NE(MainAppWindow, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startApp("velmaris-export-cmd"));
     ASSERT_NE(app->exporter(), nullptr);
   }
 
-  void TearDown() override {
-    delete app;
-    fs::current_path(oldCwd);
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(tmp, ec);
-  }
+  void TearDown() override { stopApp(/*keepOnFailure=*/true); }
 
   Map* map() const { return app->panel()->mMap; }
 

@@ -2,6 +2,7 @@
 // temporary working directory: layout of panel, menu bar and tool bar, the tool and
 // mode buttons in step with the editor panel, Alt+D and the File menu, the quit
 // command, profiling toggles, the modal-dialog branch and closing the window.
+#include "AppFixture.h"
 #include "GuiDialog.h"
 #include "GuiEngine.h"
 #include "GuiImageButton.h"
@@ -44,35 +45,10 @@ bool sameColor(const SDL_Color& a, const SDL_Color& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public AppFixture {
  protected:
-  fs::path oldCwd;
-  fs::path tmp;
-  Velmaris* app = nullptr;
-  GuiWindow* root = nullptr;
-  VelmarisPanel* panel = nullptr;
-
-  void SetUp() override {
-    oldCwd = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "velmaris-mainwin-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    tmp = pattern;
-    // Run-time data beside the working directory, as beside the executable.
-    fs::create_directory_symlink(fs::path(VELMARIS_RUNTIME_DIR) / "data", tmp / "data");
-    fs::current_path(tmp);
-    app = new Velmaris;
-    ASSERT_NE(MainAppWindow, nullptr);
-    root = MainAppWindow->main_window;
-    panel = app->panel();
-    ASSERT_NE(panel, nullptr);
-  }
-
-  void TearDown() override {
-    delete app;
-    fs::current_path(oldCwd);
-    std::error_code ec;
-    fs::remove_all(tmp, ec);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(startApp("velmaris-mainwin")); }
+  void TearDown() override { stopApp(); }
 
   void route(SDL_Event& e) {
     GuiEvent ge;

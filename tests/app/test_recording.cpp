@@ -4,6 +4,7 @@
 // name would lead the runner elsewhere (a shape tool places at the point).
 // Events go through the engine's own turn, so the application reacts to them
 // as it does to real input.
+#include "AppFixture.h"
 #include "GuiEngine.h"
 #include "GuiRecorder.h"
 #include "GuiWindow.h"
@@ -29,36 +30,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordingNames : public ::testing::Test {
+class RecordingNames : public AppFixture {
  protected:
-  fs::path oldCwd;
-  fs::path tmp;
-  Velmaris* app = nullptr;
-  GuiWindow* root = nullptr;
-  VelmarisPanel* panel = nullptr;
   GuiRecorder* recorder = nullptr;
 
   void SetUp() override {
-    oldCwd = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "velmaris-recnames-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    tmp = pattern;
-    fs::create_directory_symlink(fs::path(VELMARIS_RUNTIME_DIR) / "data", tmp / "data");
-    fs::current_path(tmp);
-    app = new Velmaris;
-    root = MainAppWindow->main_window;
-    panel = app->panel();
+    ASSERT_NO_FATAL_FAILURE(startApp("velmaris-recnames"));
     recorder = new GuiRecorder(app);
     connectRecorder(app, *recorder);
     app->setRecorder(recorder);
   }
   void TearDown() override {
-    app->setRecorder(nullptr);
+    if (app != nullptr) app->setRecorder(nullptr);
     delete recorder;
-    delete app;
-    fs::current_path(oldCwd);
-    std::error_code ec;
-    fs::remove_all(tmp, ec);
+    stopApp();
   }
 
   void turn(SDL_Event e) { app->handleTurnEvent(e); }

@@ -18,6 +18,7 @@
 #include "MapLayer.h"
 #include "MapWriter.h"
 #include "ShapeRectangle.h"
+#include "TestFiles.h"
 #include "UndoHistory.h"
 
 namespace {
@@ -144,46 +145,9 @@ TEST_F(DocumentTest, SavingMarksTheStateUndoReturnsToAndANewMapForgetsTheHistory
 
 // --- saving in the background ---------------------------------------------------
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A fresh folder for the files of one test, removed at its end.
-class SaveFolder {
-public:
-    SaveFolder()
-    {
-        std::string pattern = testing::TempDir() + "document-save-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        mPath = pattern;
-    }
-    ~SaveFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    std::string file(const std::string& name) const { return mPath + "/" + name; }
-    size_t entries() const
-    {
-        size_t n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(mPath)) {
-            (void)entry;
-            ++n;
-        }
-        return n;
-    }
-
-private:
-    std::string mPath;
-};
-
 TEST_F(DocumentTest, BackgroundSaveWritesTheStateOfItsStartAndMarksItSaved)
 {
-    SaveFolder folder;
+    TempDir folder;
     const std::string path = folder.file("hintergrund.vlm");
     const std::string expected = MapWriter::textOf(*open);
     doc.startSave(path);
@@ -214,7 +178,7 @@ TEST_F(DocumentTest, BackgroundSaveWritesTheStateOfItsStartAndMarksItSaved)
 
 TEST_F(DocumentTest, ChangeWhileTheFileIsWrittenKeepsTheDocumentModified)
 {
-    SaveFolder folder;
+    TempDir folder;
     const std::string path = folder.file("geaendert.vlm");
     const std::string expected = MapWriter::textOf(*open);
     doc.startSave(path);
@@ -232,7 +196,7 @@ TEST_F(DocumentTest, ChangeWhileTheFileIsWrittenKeepsTheDocumentModified)
 
 TEST_F(DocumentTest, FailedBackgroundSaveKeepsNameAndChangesAndSaysWhy)
 {
-    SaveFolder folder;
+    TempDir folder;
     ASSERT_TRUE(std::filesystem::create_directory(folder.file("ordner.vlm")));
     struct Case {
         const char* what;
@@ -258,7 +222,7 @@ TEST_F(DocumentTest, FailedBackgroundSaveKeepsNameAndChangesAndSaysWhy)
 
 TEST_F(DocumentTest, SecondSaveAndTheEndOfTheDocumentWaitForTheFirst)
 {
-    SaveFolder folder;
+    TempDir folder;
     const std::string first = folder.file("eins.vlm");
     const std::string second = folder.file("zwei.vlm");
     const std::string before = MapWriter::textOf(*open);

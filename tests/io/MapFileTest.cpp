@@ -31,44 +31,13 @@
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
 #include "ShapeTriangle.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kData = CONNECTION_TEST_DATA;
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vlmXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        mPath = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    std::string file(const std::string& name) const { return (mPath / name).string(); }
-    const fs::path& path() const { return mPath; }
-
-private:
-    fs::path mPath;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const std::string& path, const std::string& content)
 {

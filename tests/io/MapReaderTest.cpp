@@ -27,6 +27,7 @@
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
 #include "ShapeTriangle.h"
+#include "TestFiles.h"
 #include "corekitc.h"
 
 namespace fs = std::filesystem;
@@ -53,14 +54,6 @@ public:
 private:
     std::string mPath;
 };
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // What a load left behind: the diagram, the result, the reasons and the
 // loader's output (debug log lines without their time stamps; the note of a

@@ -21,6 +21,7 @@
 
 #include "MapWriter.h"
 #include "ReferenceTreeWriter.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -358,37 +359,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MapWriterTest, ::testing::ValuesIn(kFixtures)
 
 // --- saving through the streamed writer ------------------------------------------
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vlm-writer-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    std::string file(const std::string& name) const { return (mPath / name).string(); }
-    const fs::path& path() const { return mPath; }
-
-private:
-    fs::path mPath;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(MapWriterFileTest, SavedFileIsTheStreamedTextAndReadsBack)
 {
-    TempFolder folder;
+    TempDir folder;
     Map map;
     specialCharacters(map);
     utf8Texts(map);
@@ -409,7 +382,7 @@ TEST(MapWriterFileTest, SavedFileIsTheStreamedTextAndReadsBack)
 
 TEST(MapWriterFileTest, AtomicWriteReplacesOnlyWhenEverythingWorked)
 {
-    TempFolder folder;
+    TempDir folder;
     const std::string path = folder.file("target.vlm");
     std::ofstream(path) << "old";
     ASSERT_EQ(chmod(path.c_str(), 0604), 0);
