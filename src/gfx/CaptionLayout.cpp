@@ -354,6 +354,27 @@ void CaptionLayout::drawCentered(cairo_t* cr, const std::string& html, double x1
   }
 }
 
+CaptionLayout& LazyCaptionLayout::layout()
+{
+  if (!mLayout)
+    mLayout = std::make_unique<CaptionLayout>();
+  return *mLayout;
+}
+
+void LazyCaptionLayout::drawCentered(cairo_t* cr, const std::string& html, double x1, double y1, double x2, double y2)
+{
+  if (html.empty()) {
+    mLayout.reset();
+    return;
+  }
+  layout().drawCentered(cr, html, x1, y1, x2, y2);
+}
+
+void LazyCaptionLayout::drawAlongLeftmostEdge(cairo_t* cr, const std::string& html, const CaptionPoints& points)
+{
+  layout().drawAlongLeftmostEdge(cr, html, points);
+}
+
 std::size_t find_leftmost_edge(const CaptionPoints& points)
 {
   std::size_t best = 0;

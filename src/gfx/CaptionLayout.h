@@ -11,6 +11,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,35 @@ public:
 
 private:
   void clearEdge();
+};
+
+// A shape's caption layout, made when the caption is first drawn: most shapes
+// of a large diagram are never drawn at a size where their caption shows,
+// and a CaptionLayout is a few hundred bytes. An empty caption holds none.
+// Copies start empty, as copies of a CaptionLayout do.
+class LazyCaptionLayout
+{
+public:
+  LazyCaptionLayout() = default;
+  LazyCaptionLayout(const LazyCaptionLayout&) {}
+  LazyCaptionLayout& operator=(const LazyCaptionLayout&)
+  {
+    mLayout.reset();
+    return *this;
+  }
+
+  // As CaptionLayout::drawCentered; an empty caption draws nothing and
+  // lets the layout go.
+  void drawCentered(cairo_t* cr, const std::string& html, double x1, double y1, double x2, double y2);
+  // As CaptionLayout::drawAlongLeftmostEdge.
+  void drawAlongLeftmostEdge(cairo_t* cr, const std::string& html, const std::vector<std::pair<double, double>>& points);
+  // The layout, or null while none was needed.
+  const CaptionLayout* get() const { return mLayout.get(); }
+
+private:
+  CaptionLayout& layout();
+
+  std::unique_ptr<CaptionLayout> mLayout;
 };
 
 // Caption of the polygon kind: plain text at the leftmost vertex.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Connection.h"
@@ -270,13 +271,27 @@ public:
         entry.ends[1] = EndEntry{fields[8], fields[9]};
     }
 
+    // Record i has been built: the blocks that hold only records up to i
+    // are freed, so that the texts do not add to the peak while the
+    // connections are made. Records are taken in order.
+    void taken(size_t i)
+    {
+        const char* next = i + 1 < mRecords.size() ? mRecords[i + 1] : nullptr;
+        while (mFirstHeld < mBlocks.size()) {
+            const char* start = mBlocks[mFirstHeld].first.get();
+            if (next != nullptr && next >= start && next < start + mBlocks[mFirstHeld].second) break;
+            mBlocks[mFirstHeld].first.reset();
+            ++mFirstHeld;
+        }
+    }
+
 private:
     char* allocate(size_t size)
     {
         if (mBlocks.empty() || mFree < size) {
             const size_t blockSize = std::max<size_t>(size, kBlockSize);
-            mBlocks.push_back(std::unique_ptr<char[]>(new char[blockSize]));
-            mNext = mBlocks.back().get();
+            mBlocks.emplace_back(std::unique_ptr<char[]>(new char[blockSize]), blockSize);
+            mNext = mBlocks.back().first.get();
             mFree = blockSize;
         }
         char* record = mNext;
@@ -286,7 +301,9 @@ private:
     }
 
     static constexpr size_t kBlockSize = 1 << 20;
-    std::vector<std::unique_ptr<char[]>> mBlocks;
+    // The blocks with their sizes; those before mFirstHeld are freed.
+    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> mBlocks;
+    size_t mFirstHeld = 0;
     std::vector<const char*> mRecords;
     char* mNext = nullptr;
     size_t mFree = 0;
@@ -838,6 +855,7 @@ bool StreamLoad::finish()
         }
         mConnections.entry(i, entry);
         if (!mBuilder.addConnection(entry)) mElementsLeftOut = true;
+        mConnections.taken(i);
     }
     if (mScriptSeen && !mBuilder.setScript(mScriptHasText ? mScript.c_str() : nullptr)) {
         mElementsLeftOut = true;

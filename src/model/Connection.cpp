@@ -23,17 +23,13 @@
 
 namespace {
 
+// A caption copy with line feeds and carriage returns turned into blanks.
 char* copyCaption(const char* text)
 {
-    if (text == nullptr) {
-        text = "";
-    }
-    const size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    for (size_t i = 0; i < length; ++i) {
-        if (copy[i] == '\n' || copy[i] == '\r') {
-            copy[i] = ' ';
+    char* copy = CopyCaptionText(text);
+    for (char* c = copy; *c != '\0'; ++c) {
+        if (*c == '\n' || *c == '\r') {
+            *c = ' ';
         }
     }
     return copy;
@@ -88,13 +84,13 @@ Connection::Connection(Shape* from, int fromIndex, Shape* to, int toIndex)
 Connection::~Connection()
 {
     CK_TRACE();
-    delete[] mCaption;
+    FreeCaptionText(mCaption);
 }
 
 void Connection::setCaption(const char* caption)
 {
     char* copy = copyCaption(caption);
-    delete[] mCaption;
+    FreeCaptionText(mCaption);
     mCaption = copy;
 }
 

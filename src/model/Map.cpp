@@ -351,8 +351,7 @@ bool Map::isAvailable(Connection* connection)
 
 Object* Map::getObjectById(long id)
 {
-    auto it = mObjectsById.find(id);
-    return it == mObjectsById.end() ? nullptr : it->second;
+    return mObjectsById.find(id);
 }
 
 Shape* Map::getShapeById(long id) { return dynamic_cast<Shape*>(getObjectById(id)); }
@@ -688,9 +687,8 @@ void Map::unindexObject(Object* object)
 {
     if (!object)
         return;
-    auto it = mObjectsById.find(object->getId());
-    if (it != mObjectsById.end() && it->second == object)
-        mObjectsById.erase(it);
+    if (mObjectsById.find(object->getId()) == object)
+        mObjectsById.erase(object->getId());
 }
 
 void Map::setObjectId(Object* object, long id)

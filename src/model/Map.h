@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <cairo.h>
 
+#include "IdIndex.h"
 #include "IdMgr.h"
 #include "MapLayer.h"
 
@@ -47,7 +47,7 @@ public:
     // drawn; the editor redraws when it differs from the one it drew last.
     uint64_t mRevision;
     // All shapes and connections by id (nodes are never indexed).
-    std::unordered_map<long, Object*> mObjectsById;
+    IdIndex mObjectsById;
     // Owned.
     IdMgr* mIdMgr;
     // Connection node the editor currently drags or highlights, or null.

@@ -20,4 +20,11 @@ public:
 
     // One-line text dump "Node: <type> <id> <x> <y>\n" for diagnostics.
     std::string serialize();
+
+protected:
+    // Nodes are deleted through their own class (ShapeNode, ConnectionNode),
+    // which gives the object heap their size.
+    ~Node() = default;
+    Node(const Node&) = default;
+    Node& operator=(const Node&) = default;
 };

@@ -48,16 +48,6 @@ double snapUp(double v, int g)
     return v + g - std::fmod(std::trunc(v), static_cast<double>(g));
 }
 
-char* copyText(const char* text)
-{
-    if (!text)
-        text = "";
-    size_t len = std::strlen(text);
-    char* copy = new char[len + 1];
-    std::memcpy(copy, text, len + 1);
-    return copy;
-}
-
 bool withinSquare(const Node* node, double x, double y, double d)
 {
     return std::fabs(node->mX - x) < d && std::fabs(node->mY - y) < d;
@@ -67,14 +57,12 @@ bool withinSquare(const Node* node, double x, double y, double d)
 
 Shape::Shape()
     : Object(-1),
-      mCaption(copyText("")),
-      mTooltip(""),
-      mValidationScript(""),
+      mCaption(CopyCaptionText("")),
       mEnabledValidationScript(false),
       mConnectionCount(0),
       mShowPosition(0),
-      mFlowValue(0),
       mFlowType(0),
+      mFlowValue(0),
       mBorderWidth(1.0),
       mHalfBorderWidth(0.5),
       mBorderRed(0),
@@ -106,7 +94,7 @@ Shape::~Shape()
         delete node;
     for (ConnectionNode* node : mConnectionNodes)
         delete node;
-    delete[] mCaption;
+    FreeCaptionText(mCaption);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,7 +241,7 @@ ConnectionNode* Shape::getConnectionNodeNearPosition(double x, double y)
 // ---------------------------------------------------------------------------
 // Hit tests
 
-int Shape::crossingTest(const std::vector<ShapeNode*>& nodes, double x, double y)
+int Shape::crossingTest(const NodeList<ShapeNode>& nodes, double x, double y)
 {
     const size_t n = nodes.size();
     int inside = 0;
@@ -302,7 +290,7 @@ ConnectionNode* Shape::getConnectionNode(int index)
     return mConnectionNodes.at(static_cast<size_t>(index));
 }
 
-std::vector<ShapeNode*> Shape::getResizeNodes() { return mShapeNodes; }
+std::vector<ShapeNode*> Shape::getResizeNodes() { return mShapeNodes.toVector(); }
 
 void Shape::recalcConnectionNodesFromPercent()
 {
@@ -427,8 +415,8 @@ bool Shape::testDiffPosition(double x, double y, double& stepX, double& stepY)
 
 void Shape::setCaption(const char* caption)
 {
-    char* copy = copyText(caption);
-    delete[] mCaption;
+    char* copy = CopyCaptionText(caption);
+    FreeCaptionText(mCaption);
     mCaption = copy;
 }
 

@@ -13,6 +13,7 @@
 
 #include "CaptionLayout.h"
 #include "ConnectionNode.h"
+#include "NodeList.h"
 #include "Object.h"
 #include "ShapeNode.h"
 
@@ -22,25 +23,25 @@ class Shape : public Object {
 public:
     // Caption with the caption mark-up; owned, zero-terminated.
     char* mCaption;
-    std::string mTooltip;
+    CompactString mTooltip;
     // Free script text, stored trimmed; enabled when not empty.
-    std::string mValidationScript;
+    CompactString mValidationScript;
     bool mEnabledValidationScript;
     // Vertex nodes: the outline polygon in order (ids 0..n-1). Owned.
-    std::vector<ShapeNode*> mShapeNodes;
+    NodeList<ShapeNode> mShapeNodes;
     // Border outline, 10 units outside the shape (ids -1 once recalculated).
     // Owned.
-    std::vector<ShapeNode*> mBorderNodes;
+    NodeList<ShapeNode> mBorderNodes;
     // Points where connections attach; a connection names one by its index.
     // Owned.
-    std::vector<ConnectionNode*> mConnectionNodes;
+    NodeList<ConnectionNode> mConnectionNodes;
     // Number of connection ends on this shape.
     long mConnectionCount;
     // At least 1: the drawing prints the position of vertex node 0 (the
     // editor uses 2 while it moves a shape).
     int mShowPosition;
-    double mFlowValue;
     int mFlowType;
+    double mFlowValue;
     double mBorderWidth;
     // Half of the initial outline width (not updated by setBorderLineWidth).
     double mHalfBorderWidth;
@@ -52,8 +53,8 @@ public:
     double mTextPositionX, mTextPositionY;
     // Grab offset of a running snapped drag (see setDiffStartPosition).
     double mTmpXDiff, mTmpYDiff;
-    // Cached layout of the caption.
-    CaptionLayout mCaptionLayout;
+    // Cached layout of the caption, made when it is first drawn.
+    LazyCaptionLayout mCaptionLayout;
 
     Shape();
 
@@ -162,7 +163,7 @@ protected:
 
 private:
     void shiftNodes(double dx, double dy);
-    static int crossingTest(const std::vector<ShapeNode*>& nodes, double x, double y);
+    static int crossingTest(const NodeList<ShapeNode>& nodes, double x, double y);
 };
 
 // --- geometry helpers used by shapes and connections ---

@@ -85,8 +85,8 @@ TEST(ShapeKinds, ResizeHandlesPerKind)
     EXPECT_EQ(rect.getResizeNodes(), std::vector<ShapeNode*>{rect.mShapeNodes[2]});
     EXPECT_EQ(diamond.getResizeNodes(), (std::vector<ShapeNode*>{diamond.mShapeNodes[1], diamond.mShapeNodes[2]}));
     EXPECT_TRUE(image.getResizeNodes().empty());
-    EXPECT_EQ(triangle.getResizeNodes(), triangle.mShapeNodes);
-    EXPECT_EQ(link.getResizeNodes(), link.mShapeNodes);
+    EXPECT_EQ(triangle.getResizeNodes(), triangle.mShapeNodes.toVector());
+    EXPECT_EQ(link.getResizeNodes(), link.mShapeNodes.toVector());
 }
 
 TEST(ShapeRectangle, HandleRefusesBelowTwentyUnits)

@@ -22,7 +22,7 @@ namespace {
 
 using Points = std::vector<std::pair<double, double>>;
 
-Points positions(const std::vector<ShapeNode*>& nodes)
+Points positions(const NodeList<ShapeNode>& nodes)
 {
     Points out;
     for (const Node* node : nodes)
