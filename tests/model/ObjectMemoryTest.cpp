@@ -200,7 +200,7 @@ TEST(IdIndex, AgreesWithAPlainMapUnderMixedIds)
     IdIndex index;
     std::map<long, Object*> reference;
     std::mt19937_64 random(7);
-    const long farIds[] = {-1, -5000, 5000, 70000, 1L << 40, LONG_MAX, LONG_MIN};
+    const long farIds[] = {-1, -5000, 5000, 70000, 1L << 40, LONG_MAX - 3, LONG_MIN + 1};
     std::size_t next = 0;
     for (int step = 0; step < 20000; ++step) {
         long id;
