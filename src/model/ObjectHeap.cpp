@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kGrain = 8;
 constexpr std::size_t kClasses = kMaxObjectSize / kGrain;
 
-// The head of a slab, at the start of its aligned 1 MiB; the blocks follow.
+// The head of a slab, at the start of its aligned 2 MiB; the blocks follow.
 // A block's slab is found by rounding its address down to the slab size.
 struct Slab {
     // Neighbours in the size class's list of slabs with room.
@@ -80,7 +80,8 @@ void Unlink(SizeClass& sizeClass, Slab* slab)
 
 // A fresh slab from the system, aligned to its size: twice the size is
 // mapped and the parts before and after the aligned middle are unmapped.
-Slab* NewSlab(std::size_t sizeClass)
+// With hugePages the kernel is asked to back it with huge pages (a hint).
+Slab* NewSlab(std::size_t sizeClass, bool hugePages)
 {
     const std::size_t span = 2 * kSlabSize;
     void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -90,6 +91,7 @@ Slab* NewSlab(std::size_t sizeClass)
     if (aligned > start) munmap(mapped, aligned - start);
     const std::uintptr_t end = start + span;
     if (end > aligned + kSlabSize) munmap(reinterpret_cast<void*>(aligned + kSlabSize), end - aligned - kSlabSize);
+    if (hugePages) madvise(reinterpret_cast<void*>(aligned), kSlabSize, MADV_HUGEPAGE);
 
     Slab* slab = reinterpret_cast<Slab*>(aligned);
     slab->prev = slab->next = nullptr;
@@ -124,7 +126,7 @@ void* allocate(std::size_t size)
     SizeClass& sizeClass = heap.classes[classIndex];
     Slab* slab = sizeClass.withRoom;
     if (slab == nullptr) {
-        slab = NewSlab(classIndex);
+        slab = NewSlab(classIndex, sizeClass.slabs > 0);
         ++sizeClass.slabs;
         ++heap.slabs;
         Link(sizeClass, slab);

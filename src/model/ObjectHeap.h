@@ -2,8 +2,10 @@
 // millions of small objects of a few sizes (a rectangle alone is a shape and
 // twelve nodes). The general allocator puts a header before each of them and
 // rounds it up; this heap keeps objects of one size side by side in slabs of
-// 1 MiB with nothing between them, and gives a slab back to the system as
-// soon as its last object is freed.
+// 2 MiB with nothing between them, and gives a slab back to the system as
+// soon as its last object is freed. A size's first slab is paged in 4 KiB at
+// a time, so that a small diagram stays small; its further slabs ask for huge
+// pages, so that a large diagram pays one page fault per slab instead of 512.
 //
 // Objects up to kMaxObjectSize bytes are placed here, larger ones go to the
 // general allocator. Blocks are aligned to 8 bytes (the model's objects hold
@@ -15,7 +17,7 @@
 namespace ObjectHeap {
 
 constexpr std::size_t kMaxObjectSize = 1024;
-constexpr std::size_t kSlabSize = std::size_t{1} << 20;
+constexpr std::size_t kSlabSize = std::size_t{2} << 20;
 
 // A block of `size` bytes; throws std::bad_alloc when the system has no more.
 void* allocate(std::size_t size);
