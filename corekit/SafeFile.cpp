@@ -14,17 +14,6 @@ namespace corekit {
 
 namespace {
 
-// The directory part of a path ("." for a bare name, "/" for the root).
-std::string directoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 FileResult systemError(int error)
 {
     FileResult r;
@@ -56,21 +45,42 @@ std::string sizeText(std::uint64_t bytes)
     return std::to_string(bytes) + " Bytes";
 }
 
-bool writeAll(int fd, const std::string& data)
+}  // namespace
+
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const std::string& data)
 {
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
 }
 
-}  // namespace
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
 std::string FileResult::reason() const
 {
@@ -200,7 +210,7 @@ FileResult ResolveWriteTarget(const std::string& path, std::string& target)
             return systemError(errno);
         std::string link(buffer.data(), static_cast<size_t>(n));
         if (!link.empty() && link[0] != '/')
-            link = directoryOf(current) + "/" + link;
+            link = DirectoryOf(current) + "/" + link;
         current = link;
     }
     return systemError(ELOOP);
@@ -240,21 +250,14 @@ FileResult ReplaceFileAtomically(const std::string& path, const std::string& dat
         return resolved;
 
     // The new file gets the old one's permissions, or those of a new file.
-    mode_t mode = 0;
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
 
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return systemError(errno);
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -268,7 +271,7 @@ FileResult ReplaceFileAtomically(const std::string& path, const std::string& dat
         ::unlink(temporary.c_str());
         return systemError(error ? error : EIO);
     }
-    const int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

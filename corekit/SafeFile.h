@@ -5,6 +5,8 @@
 // that a link keeps pointing where it pointed. Stateless free functions.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,5 +81,17 @@ int OpenRegularForWriting(const std::string& path, bool truncate, FileResult& re
 // directory, flushed and synced, renamed over the target, then the directory
 // synced. On any failure the old file stays as it was.
 FileResult ReplaceFileAtomically(const std::string& path, const std::string& data);
+
+// The directory part of a path ("." for a bare name, "/" for the root).
+std::string DirectoryOf(const std::string& path);
+
+// Writes all of `data` to `fd`, again after an interruption. False with errno
+// set when the system refuses (EIO when a write makes no progress).
+bool WriteAll(int fd, const std::string& data);
+
+// The permissions a new file gets: 0666 less the process's umask. Reading the
+// umask changes it for a moment, so a program with threads asks on one thread
+// (the GUI thread) and hands the result to a background write.
+mode_t NewFileMode();
 
 }  // namespace corekit

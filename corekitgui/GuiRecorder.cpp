@@ -98,16 +98,10 @@ bool writeQuickly(const std::string& path, const std::string& data) {
     corekit::FileResult result;
     const int fd = corekit::OpenRegularForWriting(temp, true, result);
     if (fd < 0) return false;
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (!corekit::WriteAll(fd, data)) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
     }
     if (::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());

@@ -11,6 +11,7 @@
 #include "GuiWindow.h"
 #include "Map.h"
 #include "MapWriter.h"
+#include "SafeFile.h"
 #include "RecentFiles.h"
 #include "RecoveryFile.h"
 #include "Settings.h"
@@ -426,7 +427,7 @@ void DocumentCommands::startRecoveryWrite(Map* m) {
   }
   mRecoveryWriteRevision = m->revision();
   try {
-    mRecoveryWrite = std::make_unique<BackgroundWrite>(file, MapWriter::textOf(*m), newDiagramFileMode());
+    mRecoveryWrite = std::make_unique<BackgroundWrite>(file, MapWriter::textOf(*m), corekit::NewFileMode());
   } catch (const std::bad_alloc&) {
     CK_ERROR("Recovery file %s cannot be written: %s", file.c_str(), std::strerror(ENOMEM));
   }

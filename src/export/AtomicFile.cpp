@@ -6,28 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// The folder of a path, "." for a bare file name.
-std::string folderOf(const std::string& path)
-{
-    fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-mode_t currentUmask()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-} // namespace
+#include "SafeFile.h"
 
 AtomicFile::AtomicFile(std::string targetPath) : mTarget(std::move(targetPath)) {}
 
@@ -47,27 +28,18 @@ bool AtomicFile::open()
     mError.clear();
 
     // Writing through a symbolic link replaces the file it points to and
-    // keeps the link (followed up to a sane depth).
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st;
-        if (lstat(mTarget.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            break;
-        std::error_code ec;
-        fs::path link = fs::read_symlink(mTarget, ec);
-        if (ec)
-            return fail(ec.value());
-        mTarget = link.is_absolute() ? link.string() : (fs::path(folderOf(mTarget)) / link).string();
-    }
+    // keeps the link. A folder is refused as the system names it, anything
+    // else that is not a regular file as an invalid target.
+    std::string target;
+    const corekit::FileResult resolved = corekit::ResolveWriteTarget(mTarget, target);
+    if (resolved.status == corekit::FileStatus::NotRegular)
+        return fail(EINVAL);
+    if (!resolved.ok())
+        return fail(resolved.error);
+    mTarget = target;
 
-    struct stat st;
-    if (lstat(mTarget.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return fail(EISDIR);
-        if (!S_ISREG(st.st_mode))
-            return fail(EINVAL);
-    }
-
-    std::string pattern = (fs::path(folderOf(mTarget)) / ("." + fs::path(mTarget).filename().string() + ".XXXXXX")).string();
+    const std::string folder = corekit::DirectoryOf(mTarget);
+    std::string pattern = folder + "/." + mTarget.substr(mTarget.rfind('/') + 1) + ".XXXXXX";
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
@@ -100,7 +72,7 @@ bool AtomicFile::commit()
 
     // The permissions of the file that is replaced, or those of a new file.
     struct stat st;
-    mode_t mode = (stat(mTarget.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    mode_t mode = (stat(mTarget.c_str(), &st) == 0) ? (st.st_mode & 07777) : corekit::NewFileMode();
     if (fchmod(fd, mode) != 0)
         return fail(errno);
     if (fsync(fd) != 0)
@@ -115,7 +87,7 @@ bool AtomicFile::commit()
     mTempPath.clear();
 
     // The rename itself becomes durable with the folder.
-    int dir = ::open(folderOf(mTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(corekit::DirectoryOf(mTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         ::close(dir);

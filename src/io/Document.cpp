@@ -9,6 +9,7 @@
 #include "BackgroundWrite.h"
 #include "Map.h"
 #include "MapWriter.h"
+#include "SafeFile.h"
 #include "UndoHistory.h"
 #include "corekitc.h"
 
@@ -109,7 +110,7 @@ bool Document::startSave(const std::string& path)
     mLastError.clear();
     mSaveRevision = mMap->revision();
     try {
-        mSave = std::make_unique<BackgroundWrite>(path, MapWriter::textOf(*mMap), newDiagramFileMode());
+        mSave = std::make_unique<BackgroundWrite>(path, MapWriter::textOf(*mMap), corekit::NewFileMode());
     } catch (const std::bad_alloc&) {
         mLastError = std::strerror(ENOMEM);
         mMap->mFileError = mLastError;

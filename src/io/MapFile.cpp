@@ -589,7 +589,7 @@ bool Map::writeMapCopy(const char* filename)
         CK_ERROR("Not enough memory to write %s", filename);
         return false;
     }
-    if (!writeFileAtomically(filename, text, newDiagramFileMode(), reason)) {
+    if (!writeFileAtomically(filename, text, corekit::NewFileMode(), reason)) {
         CK_ERROR("Writing %s failed: %s", filename, reason.c_str());
         mFileError = reason.empty() ? "write error" : reason;
         return false;

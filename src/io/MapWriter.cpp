@@ -26,6 +26,7 @@
 #include "ShapePolygon.h"
 #include "ShapeRectangle.h"
 #include "ShapeTriangle.h"
+#include "SafeFile.h"
 #include "corekit.h"
 
 namespace {
@@ -72,18 +73,6 @@ inline const char* entityOf(char c)
 
 // --- safe saving --------------------------------------------------------------
 
-std::string directoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
 std::string baseNameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -102,28 +91,6 @@ std::string resolveTarget(const std::string& filename)
         }
     }
     return filename;
-}
-
-bool writeAll(int fd, const std::string& data)
-{
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -414,13 +381,6 @@ std::string MapWriter::realText(double value)
 
 // --- safe saving ----------------------------------------------------------------
 
-mode_t newDiagramFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 bool writeFileAtomically(const std::string& filename, const std::string& data, mode_t createMode,
                          std::string& reason)
 {
@@ -429,7 +389,7 @@ bool writeFileAtomically(const std::string& filename, const std::string& data, m
         return false;
     }
     const std::string target = resolveTarget(filename);
-    const std::string directory = directoryOf(target);
+    const std::string directory = corekit::DirectoryOf(target);
     std::string temporary = directory + "/." + baseNameOf(target) + ".XXXXXX";
 
     struct stat info;
@@ -444,7 +404,7 @@ bool writeFileAtomically(const std::string& filename, const std::string& data, m
     // content is still saved.
     (void)fchmod(fd, mode);
 
-    bool ok = writeAll(fd, data) && fsync(fd) == 0;
+    bool ok = corekit::WriteAll(fd, data) && fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (close(fd) != 0 && ok) {
         ok = false;

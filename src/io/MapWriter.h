@@ -67,15 +67,11 @@ private:
     long mColumn = 0;
 };
 
-// The permissions a newly created diagram file gets: 0666 without the bits of
-// the process's umask. Reading the umask changes it for a moment, so this
-// belongs on the GUI thread, before a background write starts.
-mode_t newDiagramFileMode();
-
 // Replaces the file `filename` with `data`: a temporary file beside it,
 // written, flushed and synced, renamed over it, then the folder synced. A
 // symbolic link is written through (the file it names is replaced). The new
-// file keeps the permissions of the one it replaces, or gets `createMode`.
+// file keeps the permissions of the one it replaces, or gets `createMode`
+// (corekit::NewFileMode for a new diagram).
 // On failure the old file is left as it was, no temporary file remains, and
 // `reason` holds the system's error text. Safe to call from any thread.
 bool writeFileAtomically(const std::string& filename, const std::string& data, mode_t createMode,
