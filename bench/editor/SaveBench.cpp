@@ -26,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include "Connection.h"
 #include "Document.h"
 #include "DocumentCommands.h"
 #include "GuiEngine.h"
@@ -34,12 +33,7 @@
 #include "MapWriter.h"
 #include "ReferenceTreeWriter.h"
 #include "Shape.h"
-#include "ShapeCircle.h"
-#include "ShapeConnector.h"
-#include "ShapeDiamond.h"
-#include "ShapePolygon.h"
-#include "ShapeRectangle.h"
-#include "ShapeTriangle.h"
+#include "SixKindDiagram.h"
 #include "Velmaris.h"
 #include "VelmarisPanel.h"
 #include "corekitc.h"
@@ -75,26 +69,7 @@ class SavingApp {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     app = new Velmaris;
     Map* map = new Map();
-    std::vector<Shape*> shapes;
-    for (int i = 0; i < kShapes; ++i) {
-      const double x = (i % 100) * 200.0, y = (i / 100) * 150.0;
-      Shape* s = nullptr;
-      switch (i % 6) {
-        case 0: s = map->addRectangle(x, y, x + 100, y + 50); break;
-        case 1: s = map->addTriangle(x, y, x + 100, y, x + 50, y + 80); break;
-        case 2: s = map->addPolygon(x, y, x + 90.5, y + 60.25); break;
-        case 3: s = map->addDiamond(x + 50, y, x + 100, y + 40); break;
-        case 4: s = map->addCircle(x, y, 30); break;
-        default: s = map->addConnectorLink(x + 20, y + 20); break;
-      }
-      s->setCaption("Shape <b>" + std::to_string(i) + "</b>");
-      shapes.push_back(s);
-    }
-    for (int i = 0; i < kShapes; ++i) {
-      Shape* to = shapes[(i + 1) % kShapes];
-      map->addConnection(shapes[i], 0, to, static_cast<int>(to->mConnectionNodes.size() - 1))
-          ->setCaption(("c" + std::to_string(i)).c_str());
-    }
+    AddSixKindDiagram(*map, kShapes);
     // Shown the way a person gets it: opened from a file.
     path = mFolder + "/gross.vlm";
     if (!map->saveMap(path.c_str())) std::abort();

@@ -9,18 +9,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <mxml.h>
 
-#include "Connection.h"
 #include "Map.h"
-#include "ShapeCircle.h"
-#include "ShapeConnector.h"
-#include "ShapeDiamond.h"
-#include "ShapePolygon.h"
 #include "ShapeRectangle.h"
-#include "ShapeTriangle.h"
+#include "SixKindDiagram.h"
 #include "corekitc.h"
 #include "global.h"
 
@@ -28,35 +24,6 @@ namespace {
 
 constexpr int kShapes = 10000;
 constexpr int kConnections = 10000;
-
-// Shapes of six kinds on a 100-column grid, each joined to its right-hand
-// neighbour (and the last of a row to the next row), with captions.
-void buildDiagram(Map& map)
-{
-    std::vector<Shape*> shapes;
-    shapes.reserve(kShapes);
-    for (int i = 0; i < kShapes; ++i) {
-        const double x = (i % 100) * 200.0;
-        const double y = (i / 100) * 150.0;
-        Shape* shape = nullptr;
-        switch (i % 6) {
-        case 0: shape = map.addRectangle(x, y, x + 100, y + 50); break;
-        case 1: shape = map.addTriangle(x, y, x + 100, y, x + 50, y + 80); break;
-        case 2: shape = map.addPolygon(x, y, x + 90.5, y + 60.25); break;
-        case 3: shape = map.addDiamond(x + 50, y, x + 100, y + 40); break;
-        case 4: shape = map.addCircle(x, y, 30); break;
-        default: shape = map.addConnectorLink(x + 20, y + 20); break;
-        }
-        shape->setCaption("Shape <b>" + std::to_string(i) + "</b>");
-        shapes.push_back(shape);
-    }
-    for (int i = 0; i < kConnections; ++i) {
-        Shape* from = shapes[i % kShapes];
-        Shape* to = shapes[(i + 1) % kShapes];
-        Connection* c = map.addConnection(from, 0, to, static_cast<int>(to->mConnectionNodes.size() - 1));
-        c->setCaption(("c" + std::to_string(i)).c_str());
-    }
-}
 
 // The grid of bench/model/make_grid.cpp with its default layout: rectangles
 // of 40 x 40 units, 60 apart in rows of 100, each joined to the next.
@@ -86,7 +53,7 @@ std::string writeDiagram(Diagram diagram)
     Map map;
     GlobalMap = &map;
     if (diagram == Diagram::Mixed) {
-        buildDiagram(map);
+        AddSixKindDiagram(map, kShapes);
     } else {
         buildGrid(map);
     }
@@ -185,7 +152,7 @@ void BM_MapFileSave(benchmark::State& state)
     quietLog();
     Map map;
     GlobalMap = &map;
-    buildDiagram(map);
+    AddSixKindDiagram(map, kShapes);
     const std::string path = "/tmp/velmaris_bench_save_" + std::to_string(getpid()) + ".vlm";
     for (auto _ : state) {
         if (!map.saveMap(path.c_str())) state.SkipWithError("save failed");

@@ -21,6 +21,7 @@
 
 #include "MapWriter.h"
 #include "ReferenceTreeWriter.h"
+#include "SixKindDiagram.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -193,30 +194,10 @@ void bareShape(Map& m)
     m.addRectangle(0, 0, 10, 10);
 }
 
-// The benchmark's diagram: 10,000 shapes of six kinds, each joined to its neighbour.
+// The benchmarks' diagram: 10,000 shapes of six kinds, each joined to its neighbour.
 void grid10k(Map& m)
 {
-    const int count = 10000;
-    std::vector<Shape*> shapes;
-    for (int i = 0; i < count; ++i) {
-        const double x = (i % 100) * 200.0, y = (i / 100) * 150.0;
-        Shape* s = nullptr;
-        switch (i % 6) {
-        case 0: s = m.addRectangle(x, y, x + 100, y + 50); break;
-        case 1: s = m.addTriangle(x, y, x + 100, y, x + 50, y + 80); break;
-        case 2: s = m.addPolygon(x, y, x + 90.5, y + 60.25); break;
-        case 3: s = m.addDiamond(x + 50, y, x + 100, y + 40); break;
-        case 4: s = m.addCircle(x, y, 30); break;
-        default: s = m.addConnectorLink(x + 20, y + 20); break;
-        }
-        s->setCaption("Shape <b>" + std::to_string(i) + "</b>");
-        shapes.push_back(s);
-    }
-    for (int i = 0; i < count; ++i) {
-        Shape* to = shapes[(i + 1) % count];
-        m.addConnection(shapes[i], 0, to, static_cast<int>(to->mConnectionNodes.size() - 1))
-            ->setCaption(("c" + std::to_string(i)).c_str());
-    }
+    AddSixKindDiagram(m, 10000);
 }
 
 // Random texts of escaped, multi-byte, blank and plain characters, and
