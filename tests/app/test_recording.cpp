@@ -7,6 +7,7 @@
 #include "AppFixture.h"
 #include "GuiEngine.h"
 #include "GuiRecorder.h"
+#include "GuiTestSupport.h"
 #include "GuiWindow.h"
 #include "Connection.h"
 #include "Map.h"
@@ -48,18 +49,8 @@ class RecordingNames : public AppFixture {
 
   void turn(SDL_Event e) { app->handleTurnEvent(e); }
   void click(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = MainAppWindow->id;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    turn(e);
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.state = SDL_RELEASED;
-    turn(e);
+    turn(guitest::down(MainAppWindow->id, x, y));
+    turn(guitest::up(MainAppWindow->id, x, y));
   }
   void key(SDL_Keycode sym) {
     SDL_Event e{};

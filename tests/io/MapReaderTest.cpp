@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,29 +79,29 @@ std::string withoutTimes(const std::string& out)
     return kept;
 }
 
-LoadResult loadFile(const std::string& path, Map::FileReader reader)
+// One load with the chosen reader: its result, what it printed (without the
+// time stamps), its error and the map it left.
+LoadResult load(Map::FileReader reader, const std::function<bool(Map&)>& read)
 {
     Map map;
     map.mFileReader = reader;
     testing::internal::CaptureStdout();
     LoadResult r;
-    r.result = map.loadMap(path.c_str());
+    r.result = read(map);
     r.output = withoutTimes(testing::internal::GetCapturedStdout());
     r.loadError = map.loadError();
     r.snapshot = MapSnapshot(map);
     return r;
 }
 
+LoadResult loadFile(const std::string& path, Map::FileReader reader)
+{
+    return load(reader, [&](Map& map) { return map.loadMap(path.c_str()); });
+}
+
 LoadResult loadText(const std::string& text, Map::FileReader reader)
 {
-    Map map;
-    map.mFileReader = reader;
-    testing::internal::CaptureStdout();
-    LoadResult r;
-    r.result = map.loadMapText(text);
-    r.output = withoutTimes(testing::internal::GetCapturedStdout());
-    r.snapshot = MapSnapshot(map);
-    return r;
+    return load(reader, [&](Map& map) { return map.loadMapText(text); });
 }
 
 void expectSameLoad(const LoadResult& streaming, const LoadResult& tree)

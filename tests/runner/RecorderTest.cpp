@@ -5,6 +5,7 @@
 // own loader.
 #include "GuiDemoRunner.h"
 #include "GuiRecorder.h"
+#include "GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -197,35 +198,14 @@ protected:
         now += 16;
     }
     void button(Uint32 type, int x, int y, Uint8 b = SDL_BUTTON_LEFT, Uint32 window = 1) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.windowID = window;
-        e.button.button = b;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        feed(e);
+        feed(guitest::button(type, window, x, y, b));
     }
     void click(int x, int y, Uint32 window = 1) {
         button(SDL_MOUSEBUTTONDOWN, x, y, SDL_BUTTON_LEFT, window);
         button(SDL_MOUSEBUTTONUP, x, y, SDL_BUTTON_LEFT, window);
     }
-    void motion(int x, int y, Uint32 window = 1) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = window;
-        e.motion.x = x;
-        e.motion.y = y;
-        feed(e);
-    }
-    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint32 window = 1) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = window;
-        e.key.keysym.sym = sym;
-        e.key.keysym.mod = mod;
-        feed(e);
-    }
+    void motion(int x, int y, Uint32 window = 1) { feed(guitest::motion(window, x, y)); }
+    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint32 window = 1) { feed(guitest::key(window, sym, mod)); }
     void typed(const char* text, Uint32 window = 1) {
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
@@ -239,23 +219,6 @@ protected:
         recorder.setWindowsForTest(after);
         recorder.afterEvent(quit);
         now += 16;
-    }
-    SDL_Event keyEvent(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint32 window = 1) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = window;
-        e.key.keysym.sym = sym;
-        e.key.keysym.mod = mod;
-        return e;
-    }
-    SDL_Event buttonEvent(Uint32 type, int x, int y, Uint32 window) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.windowID = window;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        return e;
     }
     std::vector<std::string> lines() const { return recorder.lines(); }
 };
@@ -312,12 +275,12 @@ TEST_F(RecorderEvents, PausesBeforeAnActionBecomeWaits) {
 }
 
 TEST_F(RecorderEvents, ADialogIsAwaitedAndTypedTextIsCollected) {
-    feedOpening(keyEvent(SDLK_F2), {{1, "Velmaris"}, {2, "Beschriftung"}});
+    feedOpening(guitest::key(1, SDLK_F2), {{1, "Velmaris"}, {2, "Beschriftung"}});
     key(SDLK_a, KMOD_LCTRL, 2);
     typed("Ha", 2);
     typed("llo \"Welt\"", 2);
     button(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_LEFT, 2);
-    feedOpening(buttonEvent(SDL_MOUSEBUTTONUP, 10, 10, 2), {{1, "Velmaris"}});
+    feedOpening(guitest::button(SDL_MOUSEBUTTONUP, 2, 10, 10), {{1, "Velmaris"}});
     click(200, 100);
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "window Velmaris", "key F2", "wait_window Beschriftung 10", "window Beschriftung",
@@ -335,9 +298,9 @@ TEST_F(RecorderEvents, WhatEndedTheProgramIsLeftOutAndTheChecksClose) {
     });
     click(200, 100);
     // Ctrl+Q asks about the unsaved changes; "Nein" ends the program.
-    feedOpening(keyEvent(SDLK_q, KMOD_LCTRL), {{1, "Velmaris"}, {3, "Ungespeicherte Änderungen"}});
+    feedOpening(guitest::key(1, SDLK_q, KMOD_LCTRL), {{1, "Velmaris"}, {3, "Ungespeicherte Änderungen"}});
     button(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_LEFT, 3);
-    feedOpening(buttonEvent(SDL_MOUSEBUTTONUP, 10, 10, 3), {{1, "Velmaris"}}, true);
+    feedOpening(guitest::button(SDL_MOUSEBUTTONUP, 3, 10, 10), {{1, "Velmaris"}}, true);
     // Nothing after the end is recorded.
     click(300, 100);
 
@@ -350,9 +313,9 @@ TEST_F(RecorderEvents, WhatEndedTheProgramIsLeftOutAndTheChecksClose) {
 }
 
 TEST_F(RecorderEvents, AQuitThatWasCancelledStaysInTheRecording) {
-    feedOpening(keyEvent(SDLK_q, KMOD_LCTRL), {{1, "Velmaris"}, {3, "Ungespeicherte Änderungen"}});
+    feedOpening(guitest::key(1, SDLK_q, KMOD_LCTRL), {{1, "Velmaris"}, {3, "Ungespeicherte Änderungen"}});
     button(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_LEFT, 3);
-    feedOpening(buttonEvent(SDL_MOUSEBUTTONUP, 10, 10, 3), {{1, "Velmaris"}}, false);
+    feedOpening(guitest::button(SDL_MOUSEBUTTONUP, 3, 10, 10), {{1, "Velmaris"}}, false);
     key(SDLK_F5);
     const std::vector<std::string> got = lines();
     ASSERT_FALSE(got.empty());
